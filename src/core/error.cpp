@@ -1,0 +1,20 @@
+#include "core/error.hpp"
+
+namespace asn1 {
+
+std::string HostError::display() const {
+  std::string text(status_name(status));
+  if (!message.empty()) {
+    text += ", ";
+    text += message;
+  }
+  return text;
+}
+
+std::string Failure::display() const {
+  if (auto* k = kind()) return std::string(error_kind_message(*k));
+  if (auto* h = host()) return h->display();
+  return std::string(parse_error_message(*parse()));
+}
+
+}  // namespace asn1

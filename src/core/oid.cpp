@@ -1,0 +1,122 @@
+#include "core/oid.hpp"
+
+#include <algorithm>
+#include <array>
+
+namespace asn1 {
+namespace {
+
+struct OidName {
+  std::string_view name;
+  std::string_view dotted;
+  std::array<uint32_t, 12> arcs;
+  size_t arc_count;
+};
+
+constexpr std::array<OidName, 14> kOidNames = {{
+    {"account", "2.23.42.2.7.11", {2, 23, 42, 2, 7, 11}, 6},
+    {"hash", "1.3.6.1.4.1.7391.3.2.2.1.1", {1, 3, 6, 1, 4, 1, 7391, 3, 2, 2, 1, 1}, 12},
+    {"serialNumber", "2.5.4.5", {2, 5, 4, 5}, 4},
+    {"sha256WithEcDSA", "1.2.840.10045.4.3.2", {1, 2, 840, 10045, 4, 3, 2}, 7},
+    {"secp256r1", "1.2.840.10045.3.1.7", {1, 2, 840, 10045, 3, 1, 7}, 7},
+    {"member", "2.5.4.31", {2, 5, 4, 31}, 4},
+    {"sha3-256", "2.16.840.1.101.3.4.2.8", {2, 16, 840, 1, 101, 3, 4, 2, 8}, 9},
+    {"secp256k1", "1.3.132.0.10", {1, 3, 132, 0, 10}, 5},
+    {"sha256", "2.16.840.1.101.3.4.2.1", {2, 16, 840, 1, 101, 3, 4, 2, 1}, 9},
+    {"sha3-256WithEcDSA", "2.16.840.1.101.3.4.3.10", {2, 16, 840, 1, 101, 3, 4, 3, 10}, 9},
+    {"ed25519", "1.3.101.112", {1, 3, 101, 112}, 4},
+    {"hashData", "2.16.840.1.101.3.3.1.3", {2, 16, 840, 1, 101, 3, 3, 1, 3}, 9},
+    {"commonName", "2.5.4.3", {2, 5, 4, 3}, 4},
+    {"ecdsa", "1.2.840.10045.2.1", {1, 2, 840, 10045, 2, 1}, 6},
+}};
+
+std::span<const uint32_t> arcs_of(const OidName& row) { return {row.arcs.data(), row.arc_count}; }
+
+// One piece of dotted text as an unsigned 32-bit decimal.
+Result<uint32_t> parse_arc(std::string_view piece) {
+  if (piece.empty()) return ParseError::Empty;
+  if (piece[0] == '+') {
+    piece.remove_prefix(1);
+    if (piece.empty()) return ParseError::InvalidDigit;
+  }
+  uint64_t value = 0;
+  for (char c : piece) {
+    if (c < '0' || c > '9') return ParseError::InvalidDigit;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+    if (value > UINT32_MAX) return ParseError::PosOverflow;
+  }
+  return static_cast<uint32_t>(value);
+}
+
+}  // namespace
+
+std::optional<std::span<const uint32_t>> oid_arcs_by_name(std::string_view name) {
+  for (const auto& row : kOidNames)
+    if (row.name == name) return arcs_of(row);
+  return std::nullopt;
+}
+
+std::optional<std::string_view> oid_name_by_arcs(std::span<const uint32_t> arcs) {
+  for (const auto& row : kOidNames)
+    if (std::ranges::equal(arcs_of(row), arcs)) return row.name;
+  return std::nullopt;
+}
+
+std::optional<std::string_view> oid_name_by_dotted(std::string_view dotted) {
+  for (const auto& row : kOidNames)
+    if (row.dotted == dotted) return row.name;
+  return std::nullopt;
+}
+
+bool oid_arcs_valid(std::span<const uint32_t> arcs) { return arcs.size() >= 2 && arcs[0] <= 2; }
+
+std::string print_dotted(std::span<const uint32_t> arcs) {
+  std::string text;
+  for (size_t i = 0; i < arcs.size(); ++i) {
+    if (i) text += '.';
+    text += std::to_string(arcs[i]);
+  }
+  return text;
+}
+
+Result<Arcs> parse_dotted(std::string_view text) {
+  Arcs arcs;
+  size_t start = 0;
+  while (true) {
+    size_t dot = text.find('.', start);
+    auto piece = text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    auto arc = parse_arc(piece);
+    if (!arc) return std::move(arc).failure();
+    arcs.push_back(*arc);
+    if (dot == std::string_view::npos) return arcs;
+    start = dot + 1;
+  }
+}
+
+Result<std::string> oid_text_from_arcs(std::span<const uint32_t> arcs) {
+  if (!oid_arcs_valid(arcs)) return ErrorKind::UnknownOid;
+  if (auto name = oid_name_by_arcs(arcs)) return std::string(*name);
+  return print_dotted(arcs);
+}
+
+Result<void> check_oid_text(std::string_view text) {
+  if (is_dotted(text)) {
+    auto arcs = parse_dotted(text);
+    if (!arcs) return std::move(arcs).failure();
+    if (oid_arcs_valid(*arcs)) return {};
+  }
+  if (oid_arcs_by_name(text)) return {};
+  return ErrorKind::UnknownOid;
+}
+
+Result<Arcs> oid_arcs_for_encoding(std::string_view text) {
+  if (is_dotted(text)) {
+    auto arcs = parse_dotted(text);
+    if (!arcs) return ErrorKind::UnknownOid;
+    return std::move(arcs).value();
+  }
+  if (auto arcs = oid_arcs_by_name(text)) return Arcs(arcs->begin(), arcs->end());
+  return ErrorKind::UnknownOid;
+}
+
+}  // namespace asn1
