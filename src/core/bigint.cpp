@@ -54,6 +54,14 @@ BigInt BigInt::from_u64(uint64_t magnitude, bool negative) {
   return out;
 }
 
+BigInt BigInt::from_words(std::vector<uint64_t> words, bool negative) {
+  BigInt out;
+  out.words_ = std::move(words);
+  out.negative_ = negative;
+  out.trim();
+  return out;
+}
+
 BigInt BigInt::from_i64(int64_t value) {
   // Unsigned negation keeps the most negative value exact (2^63).
   uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);

@@ -17,6 +17,8 @@ class BigInt {
 
   static BigInt from_i64(int64_t value);
   static BigInt from_u64(uint64_t magnitude, bool negative);
+  // Magnitude words, least significant first.
+  static BigInt from_words(std::vector<uint64_t> words, bool negative);
   // Big-endian unsigned magnitude bytes (leading zeros allowed).
   static BigInt from_be_magnitude(std::span<const uint8_t> bytes, bool negative);
   // Big-endian two's complement, as INTEGER contents; empty reads as zero.

@@ -1,0 +1,26 @@
+// The export tables: each addon unit contributes its functions and classes,
+// and the module entry installs them in this order.
+#pragma once
+
+#include <node_api.h>
+
+#include "napi/classes.hpp"
+
+namespace asn1::addon {
+
+struct FunctionExport {
+  const char* js_name;
+  const char* native_name;
+  napi_callback callback;
+};
+
+// Order of the function exports on `exports`.
+napi_value buffer_to_big_int(napi_env env, napi_callback_info info);
+napi_value string_to_big_int(napi_env env, napi_callback_info info);
+napi_value big_int_to_buffer(napi_env env, napi_callback_info info);
+napi_value integer_to_big_int(napi_env env, napi_callback_info info);
+
+extern const js::ClassSpec kAsn1IteratorClass;
+extern const js::ClassSpec kASN1IteratorClass;
+
+}  // namespace asn1::addon

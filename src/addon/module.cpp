@@ -1,0 +1,56 @@
+// The module entry: installs the function exports in their fixed order, then
+// the classes, for every JavaScript environment that loads the addon.
+#include <node_api.h>
+
+#include <string>
+
+#include "addon/exports.hpp"
+#include "napi/status.hpp"
+
+namespace asn1::addon {
+namespace {
+
+constexpr FunctionExport kFunctions[] = {
+    {"BufferToBigInt", "get_big_int_from_buffer", buffer_to_big_int},
+    {"StringToBigInt", "get_big_int_from_string", string_to_big_int},
+    {"ASN1BigIntToBuffer", "get_buffer_from_big_int", big_int_to_buffer},
+    {"ASN1IntegerToBigInt", "get_big_int_from_integer", integer_to_big_int},
+};
+
+const js::ClassSpec* const kClasses[] = {
+    &kAsn1IteratorClass,
+    &kASN1IteratorClass,
+};
+
+void throw_host(napi_env env, napi_status status, std::string message) {
+  js::throw_failure(env, HostError{static_cast<int>(status), std::move(message)});
+}
+
+// A failing export is thrown into the environment and the others still install.
+void install_function(napi_env env, napi_value exports, const FunctionExport& entry) {
+  napi_value function;
+  if (napi_status s = napi_create_function(env, entry.js_name, NAPI_AUTO_LENGTH, entry.callback, nullptr, &function);
+      s != napi_ok)
+    return throw_host(env, s, std::string("Failed to register function `") + entry.native_name + "`");
+  if (napi_status s = napi_set_named_property(env, exports, entry.js_name, function); s != napi_ok)
+    throw_host(env, s, std::string("Failed to register export `") + entry.js_name + "`");
+}
+
+void install_class(napi_env env, napi_value exports, const js::ClassSpec& spec) {
+  auto cls = js::define_class(env, spec);
+  if (!cls) return js::throw_failure(env, cls.failure());
+  if (napi_status s = napi_set_named_property(env, exports, spec.js_name, *cls); s != napi_ok)
+    throw_host(env, s, std::string("Failed to register class `") + spec.js_name + "` generate by struct `" +
+                           spec.native_name + "`");
+}
+
+}  // namespace
+}  // namespace asn1::addon
+
+extern "C" NAPI_MODULE_EXPORT napi_value napi_register_module_v1(napi_env env, napi_value exports) {
+  using namespace asn1::addon;
+  asn1::js::install_env_state(env);
+  for (const auto& entry : kFunctions) install_function(env, exports, entry);
+  for (const auto* spec : kClasses) install_class(env, exports, *spec);
+  return exports;
+}

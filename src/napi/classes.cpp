@@ -1,0 +1,123 @@
+#include "napi/classes.hpp"
+
+#include <algorithm>
+
+namespace asn1::js {
+namespace {
+
+thread_local bool native_construction = false;
+
+constexpr napi_property_attributes kInstanceMethod =
+    static_cast<napi_property_attributes>(napi_writable | napi_enumerable | napi_configurable);
+
+HostError host(napi_status status, std::string message) { return {static_cast<int>(status), std::move(message)}; }
+
+void delete_env_state(napi_env env, void* data, void*) {
+  auto* state = static_cast<EnvState*>(data);
+  for (auto& [name, ref] : state->constructors) napi_delete_reference(env, ref);
+  delete state;
+}
+
+napi_property_descriptor static_descriptor(const MethodSpec& method) {
+  return {method.name, nullptr, method.callback, nullptr, nullptr, nullptr, napi_static, nullptr};
+}
+
+// An instance method as a named function value on the prototype.
+Result<napi_property_descriptor> instance_descriptor(napi_env env, const MethodSpec& method) {
+  napi_value function;
+  if (napi_status s = napi_create_function(env, method.name, NAPI_AUTO_LENGTH, method.callback, nullptr, &function);
+      s != napi_ok)
+    return HostError{static_cast<int>(s), ""};
+  return napi_property_descriptor{method.name, nullptr, nullptr, nullptr, nullptr, function, kInstanceMethod, nullptr};
+}
+
+}  // namespace
+
+void install_env_state(napi_env env) { napi_set_instance_data(env, new EnvState, delete_env_state, nullptr); }
+
+EnvState& env_state(napi_env env) {
+  void* data = nullptr;
+  napi_get_instance_data(env, &data);
+  return *static_cast<EnvState*>(data);
+}
+
+bool constructing_natively() { return native_construction; }
+
+napi_value no_constructor(napi_env env, napi_callback_info) {
+  if (!native_construction) napi_throw_error(env, nullptr, "Class contains no `constructor`, can not new it!");
+  return nullptr;
+}
+
+Result<napi_value> define_class(napi_env env, const ClassSpec& spec) {
+  const std::string failure = std::string("Failed to register class `") + spec.js_name + "` generate by struct `" +
+                              spec.native_name + "`";
+  std::vector<napi_property_descriptor> statics, instance;
+  for (const auto& method : spec.methods) {
+    if (method.is_static) {
+      statics.push_back(static_descriptor(method));
+      continue;
+    }
+    auto descriptor = instance_descriptor(env, method);
+    if (!descriptor) return HostError{descriptor.failure().host()->status, failure};
+    instance.push_back(*descriptor);
+  }
+  napi_value cls;
+  if (napi_status s = napi_define_class(env, spec.js_name, NAPI_AUTO_LENGTH,
+                                        spec.constructor ? spec.constructor : no_constructor, nullptr,
+                                        statics.size(), statics.data(), &cls);
+      s != napi_ok)
+    return host(s, failure);
+  // Instance methods go on the prototype as plain functions, so that a call
+  // with a foreign `this` reaches our own type-tag check and its message.
+  if (!instance.empty()) {
+    napi_value prototype;
+    if (napi_status s = napi_get_named_property(env, cls, "prototype", &prototype); s != napi_ok)
+      return host(s, failure);
+    if (napi_status s = napi_define_properties(env, prototype, instance.size(), instance.data()); s != napi_ok)
+      return host(s, failure);
+  }
+  napi_ref ref;
+  if (napi_status s = napi_create_reference(env, cls, 1, &ref); s != napi_ok) return host(s, failure);
+  env_state(env).constructors.emplace_back(spec.js_name, ref);
+  return cls;
+}
+
+namespace detail {
+
+Result<void> attach(napi_env env, napi_value object, void* native, napi_finalize finalize, const napi_type_tag& tag) {
+  // Tag first: once napi_wrap succeeds the object owns the native one.
+  if (napi_status s = napi_type_tag_object(env, object, &tag); s != napi_ok) return host(s, "");
+  if (napi_status s = napi_wrap(env, object, native, finalize, nullptr, nullptr); s != napi_ok) return host(s, "");
+  return {};
+}
+
+Result<napi_value> instantiate(napi_env env, const char* js_name, const char* lookup_failure) {
+  const auto& constructors = env_state(env).constructors;
+  auto found = std::find_if(constructors.begin(), constructors.end(),
+                            [&](const auto& entry) { return entry.first == js_name; });
+  if (found == constructors.end()) return host(napi_invalid_arg, lookup_failure);
+  napi_value constructor;
+  if (napi_status s = napi_get_reference_value(env, found->second, &constructor); s != napi_ok || !constructor)
+    return host(s == napi_ok ? napi_generic_failure : s,
+                std::string("Failed to get constructor reference of class `") + js_name + "`");
+  native_construction = true;
+  napi_value instance;
+  napi_status s = napi_new_instance(env, constructor, 0, nullptr, &instance);
+  native_construction = false;
+  if (s != napi_ok) return host(s, std::string("Failed to construct class `") + js_name + "`");
+  return instance;
+}
+
+Result<void*> unwrap(napi_env env, napi_value object, const napi_type_tag& tag, const char* js_name) {
+  const std::string failure =
+      std::string("Failed to unwrap exclusive reference of `") + js_name + "` type from napi value";
+  bool tagged = false;
+  if (napi_check_object_type_tag(env, object, &tag, &tagged) != napi_ok || !tagged)
+    return host(napi_invalid_arg, failure);
+  void* native = nullptr;
+  if (napi_status s = napi_unwrap(env, object, &native); s != napi_ok) return host(s, failure);
+  return native;
+}
+
+}  // namespace detail
+}  // namespace asn1::js

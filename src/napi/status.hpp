@@ -1,0 +1,45 @@
+// Node-API status checking and the one procedure that turns a failure into a
+// thrown JavaScript Error.
+#pragma once
+
+#include <node_api.h>
+
+#include <string>
+#include <string_view>
+
+#include "core/result.hpp"
+
+namespace asn1::js {
+
+// Ok when the call succeeded; otherwise a host error with its status.
+[[nodiscard]] inline Result<void> check(napi_status status, std::string_view message = {}) {
+  if (status == napi_ok) return {};
+  return HostError{static_cast<int>(status), std::string(message)};
+}
+
+// A host error met inside an operation: it keeps its text but reaches
+// JavaScript under the code GenericFailure.
+[[nodiscard]] Failure as_operation_failure(Failure failure);
+
+// Throws the failure of a callback: a host error with its own status, any
+// other failure with GenericFailure and its display text. A JavaScript
+// exception already pending (a throwing getter) propagates unchanged.
+void throw_failure(napi_env env, const Failure& failure);
+
+// Runs a callback body and throws its failure; returns null on failure.
+template <typename Body>
+napi_value entry_point(napi_env env, Body&& body) {
+  Result<napi_value> result = body();
+  if (result.ok()) return result.value();
+  throw_failure(env, result.failure());
+  return nullptr;
+}
+
+// Converts the failure of an operation for entry_point.
+template <typename T>
+[[nodiscard]] Result<T> operation(Result<T> result) {
+  if (result.ok()) return result;
+  return as_operation_failure(std::move(result).failure());
+}
+
+}  // namespace asn1::js

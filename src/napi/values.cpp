@@ -1,0 +1,373 @@
+#include "napi/values.hpp"
+
+#include <cmath>
+#include <memory>
+
+#include "napi/call.hpp"
+
+namespace asn1::js {
+namespace {
+
+HostError host(napi_status status, std::string message = {}) { return {static_cast<int>(status), std::move(message)}; }
+
+// Byte results up to this size are copied into the JavaScript heap: cheaper
+// than an external buffer, whose finalizer costs the garbage collector.
+constexpr size_t kCopyBelow = 16 * 1024;
+
+void free_bytes(napi_env, void*, void* hint) { delete static_cast<Bytes*>(hint); }
+
+bool is_high_surrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool is_low_surrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+void append_utf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+Result<Bytes> read_byte_array(napi_env env, napi_value array) {
+  uint32_t length;
+  if (napi_status s = napi_get_array_length(env, array, &length); s != napi_ok)
+    return host(s, "Failed to get Array length");
+  Bytes bytes;
+  bytes.reserve(length);
+  for (uint32_t i = 0; i < length; ++i) {
+    napi_value element;
+    if (napi_status s = napi_get_element(env, array, i, &element); s != napi_ok)
+      return host(s, "Failed to get element with index `" + std::to_string(i) + "`");
+    uint32_t value;
+    if (napi_status s = napi_get_value_uint32(env, element, &value); s != napi_ok) {
+      auto type = type_of(env, element);
+      std::string actual(type ? type_name(*type) : "Unknown");
+      return host(s, "Failed to convert a value of type " + actual + " into a byte");
+    }
+    if (value > 255)
+      return host(napi_generic_failure, "The 32-bit value " + std::to_string(value) + " does not fit in a byte");
+    bytes.push_back(static_cast<uint8_t>(value));
+  }
+  return bytes;
+}
+
+// One of the napi_is_* predicates, its failure carrying the status alone.
+template <napi_status (*Predicate)(napi_env, napi_value, bool*)>
+Result<bool> ask(napi_env env, napi_value value) {
+  bool answer = false;
+  if (napi_status s = Predicate(env, value, &answer); s != napi_ok) return host(s);
+  return answer;
+}
+
+const int64_t kMinMillis = days_from_civil(kMinYear, 1, 1) * 86'400'000;
+const int64_t kMaxMillis = days_from_civil(kMaxYear + 1, 1, 1) * 86'400'000 - 1;
+
+}  // namespace
+
+Result<std::string> read_text(napi_env env, napi_value value) {
+  size_t length;
+  if (napi_status s = napi_get_value_string_utf8(env, value, nullptr, 0, &length); s != napi_ok) return host(s);
+  std::string text(length, '\0');
+  size_t written;
+  if (napi_status s = napi_get_value_string_utf8(env, value, text.data(), length + 1, &written); s != napi_ok)
+    return host(s);
+  text.resize(written);
+  return text;
+}
+
+Result<std::string> coerce_to_text(napi_env env, napi_value value) {
+  napi_value text;
+  if (napi_status s = napi_coerce_to_string(env, value, &text); s != napi_ok) return host(s);
+  // The host writes replacement characters for lone surrogates, so the text
+  // is always valid UTF-8.
+  return read_text(env, text);
+}
+
+Result<std::string> read_utf16_text(napi_env env, napi_value value) {
+  size_t length;
+  if (napi_status s = napi_get_value_string_utf16(env, value, nullptr, 0, &length); s != napi_ok) return host(s);
+  std::u16string units(length, u'\0');
+  size_t written;
+  if (napi_status s = napi_get_value_string_utf16(env, value, units.data(), length + 1, &written); s != napi_ok)
+    return host(s);
+  std::string text;
+  text.reserve(written);
+  for (size_t i = 0; i < written; ++i) {
+    char16_t unit = units[i];
+    uint32_t cp = unit;
+    if (is_high_surrogate(unit) && i + 1 < written && is_low_surrogate(units[i + 1])) {
+      cp = 0x10000 + ((unit - 0xD800u) << 10) + (units[++i] - 0xDC00u);
+    } else if (is_high_surrogate(unit) || is_low_surrogate(unit)) {
+      return host(napi_invalid_arg, "invalid utf-16: lone surrogate found");
+    }
+    append_utf8(text, cp);
+  }
+  return text;
+}
+
+Result<napi_value> coerce_to_object(napi_env env, napi_value value) {
+  napi_value object;
+  if (napi_status s = napi_coerce_to_object(env, value, &object); s != napi_ok) return host(s);
+  return object;
+}
+
+Result<BorrowedBuffer> BorrowedBuffer::borrow(napi_env env, napi_value buffer) {
+  void* data = nullptr;
+  size_t length = 0;
+  if (napi_status s = napi_get_buffer_info(env, buffer, &data, &length); s != napi_ok)
+    return host(s, "Failed to get Buffer pointer and length");
+  napi_ref ref;
+  if (napi_status s = napi_create_reference(env, buffer, 1, &ref); s != napi_ok)
+    return host(s, "Failed to create reference from Buffer");
+  return BorrowedBuffer(env, ref, {static_cast<const uint8_t*>(data), length});
+}
+
+BorrowedBuffer::BorrowedBuffer(BorrowedBuffer&& other) noexcept
+    : env_(other.env_), ref_(other.ref_), bytes_(other.bytes_) {
+  other.ref_ = nullptr;
+}
+
+BorrowedBuffer::~BorrowedBuffer() {
+  if (!ref_) return;
+  uint32_t count;
+  napi_reference_unref(env_, ref_, &count);
+  napi_delete_reference(env_, ref_);
+}
+
+Result<BorrowedBuffer> read_buffer_arg(napi_env env, napi_value value) {
+  bool buffer = false;
+  if (napi_status s = napi_is_buffer(env, value, &buffer); s != napi_ok)
+    return host(s, "Failed to validate napi buffer");
+  if (!buffer) return host(napi_invalid_arg, "Expected a Buffer value");
+  return BorrowedBuffer::borrow(env, value);
+}
+
+Result<Bytes> copy_buffer(napi_env env, napi_value buffer) {
+  void* data = nullptr;
+  size_t length = 0;
+  if (napi_status s = napi_get_buffer_info(env, buffer, &data, &length); s != napi_ok) return host(s);
+  auto* begin = static_cast<const uint8_t*>(data);
+  return Bytes(begin, begin + length);
+}
+
+Result<Bytes> copy_arraybuffer(napi_env env, napi_value arraybuffer) {
+  void* data = nullptr;
+  size_t length = 0;
+  if (napi_status s = napi_get_arraybuffer_info(env, arraybuffer, &data, &length); s != napi_ok) return host(s);
+  if (!data || !length) return Bytes{};
+  auto* begin = static_cast<const uint8_t*>(data);
+  return Bytes(begin, begin + length);
+}
+
+Result<Bytes> read_byte_source(napi_env env, napi_value value) {
+  napi_valuetype type;
+  if (napi_status s = napi_typeof(env, value, &type); s != napi_ok) return host(s);
+  if (type == napi_object) {
+    bool array = false;
+    if (napi_status s = napi_is_array(env, value, &array); s != napi_ok) return host(s);
+    if (array) return read_byte_array(env, value);
+    bool buffer = false;
+    if (napi_status s = napi_is_buffer(env, value, &buffer); s != napi_ok) return host(s);
+    if (buffer) return copy_buffer(env, value);
+  }
+  return copy_arraybuffer(env, value);
+}
+
+Result<uint32_t> read_array_length(napi_env env, napi_value value) {
+  auto array = is_array(env, value);
+  if (!array) return std::move(array).failure();
+  if (!*array) return host(napi_array_expected, "Object is not array");
+  uint32_t length;
+  if (napi_status s = napi_get_array_length(env, value, &length); s != napi_ok) return host(s);
+  return length;
+}
+
+Result<napi_value> get_element(napi_env env, napi_value array, uint32_t index) {
+  napi_value element;
+  if (napi_status s = napi_get_element(env, array, index, &element); s != napi_ok) return host(s);
+  return element;
+}
+
+Result<bool> is_buffer(napi_env env, napi_value value) { return ask<napi_is_buffer>(env, value); }
+Result<bool> is_date(napi_env env, napi_value value) { return ask<napi_is_date>(env, value); }
+Result<bool> is_array(napi_env env, napi_value value) { return ask<napi_is_array>(env, value); }
+Result<bool> is_arraybuffer(napi_env env, napi_value value) { return ask<napi_is_arraybuffer>(env, value); }
+
+Result<napi_value> get_named(napi_env env, napi_value object, const char* name) {
+  napi_value value;
+  if (napi_status s = napi_get_named_property(env, object, name, &value); s != napi_ok)
+    return host(s, "get_named_property error");
+  return value;
+}
+
+HostError property_mismatch(const char* name, HostError inner) {
+  inner.message = "Object property '" + std::string(name) + "' type mismatch. " + inner.message;
+  return inner;
+}
+
+Result<napi_value> get_named_typed(napi_env env, napi_value object, const char* name, napi_valuetype expected) {
+  auto value = get_named(env, object, name);
+  if (!value) return value;
+  if (auto checked = expect_type(env, *value, expected); !checked)
+    return property_mismatch(name, *checked.failure().host());
+  return value;
+}
+
+Result<bool> has_named(napi_env env, napi_value object, const char* name) {
+  bool present = false;
+  if (napi_status s = napi_has_named_property(env, object, name, &present); s != napi_ok)
+    return host(s, "napi_has_named_property error");
+  return present;
+}
+
+Result<int64_t> read_date_millis(napi_env env, napi_value value) {
+  double millis;
+  if (napi_status s = napi_get_date_value(env, value, &millis); s != napi_ok)
+    return host(s, "Failed to convert a JavaScript Date into a date-time");
+  if (std::isnan(millis)) return int64_t{0};
+  if (millis >= 9.2233720368547758e18) return INT64_MAX;
+  if (millis <= -9.2233720368547758e18) return INT64_MIN;
+  return static_cast<int64_t>(millis);
+}
+
+bool millis_in_range(int64_t millis) { return millis >= kMinMillis && millis <= kMaxMillis; }
+
+Result<napi_value> make_bigint(napi_env env, const BigInt& value) {
+  napi_value out;
+  const auto& words = value.words();
+  // The host wants a word pointer even for zero, which has no words.
+  static constexpr uint64_t kNoWords = 0;
+  const uint64_t* data = words.empty() ? &kNoWords : words.data();
+  if (napi_status s = napi_create_bigint_words(env, value.is_negative() ? 1 : 0, words.size(), data, &out);
+      s != napi_ok)
+    return host(s);
+  return out;
+}
+
+Result<napi_value> make_bigint_u64(napi_env env, uint64_t value) {
+  napi_value out;
+  if (napi_status s = napi_create_bigint_uint64(env, value, &out); s != napi_ok) return host(s);
+  return out;
+}
+
+Result<napi_value> make_buffer_copy(napi_env env, std::span<const uint8_t> bytes) {
+  napi_value out;
+  napi_status s = bytes.empty() ? napi_create_buffer(env, 0, nullptr, &out)
+                                : napi_create_buffer_copy(env, bytes.size(), bytes.data(), nullptr, &out);
+  if (s != napi_ok) return host(s, "Failed to create napi buffer");
+  return out;
+}
+
+Result<napi_value> make_buffer(napi_env env, Bytes bytes) {
+  if (bytes.size() < kCopyBelow) return make_buffer_copy(env, bytes);
+  auto owned = std::make_unique<Bytes>(std::move(bytes));
+  napi_value out;
+  napi_status s = napi_create_external_buffer(env, owned->size(), owned->data(), free_bytes, owned.get(), &out);
+  if (s == napi_ok) {
+    owned.release();
+    return out;
+  }
+  if (s == napi_no_external_buffers_allowed) return make_buffer_copy(env, *owned);
+  return host(s, "Failed to create napi buffer");
+}
+
+Result<napi_value> make_arraybuffer(napi_env env, Bytes bytes) {
+  napi_value out;
+  if (bytes.size() >= kCopyBelow) {
+    auto owned = std::make_unique<Bytes>(std::move(bytes));
+    napi_status s = napi_create_external_arraybuffer(env, owned->data(), owned->size(), free_bytes, owned.get(), &out);
+    if (s == napi_ok) {
+      owned.release();
+      return out;
+    }
+    if (s != napi_no_external_buffers_allowed) return host(s);
+    bytes = std::move(*owned);
+  }
+  void* data = nullptr;
+  if (napi_status s = napi_create_arraybuffer(env, bytes.size(), &data, &out); s != napi_ok) return host(s);
+  if (!bytes.empty()) std::copy(bytes.begin(), bytes.end(), static_cast<uint8_t*>(data));
+  return out;
+}
+
+Result<napi_value> make_string(napi_env env, std::string_view text) {
+  napi_value out;
+  if (napi_status s = napi_create_string_utf8(env, text.data(), text.size(), &out); s != napi_ok)
+    return host(s, "Failed to convert a text into a JavaScript string");
+  return out;
+}
+
+Result<napi_value> make_int64(napi_env env, int64_t value) {
+  napi_value out;
+  if (napi_status s = napi_create_int64(env, value, &out); s != napi_ok)
+    return host(s, "Failed to convert a 64-bit integer into a JavaScript number");
+  return out;
+}
+
+Result<napi_value> make_uint32(napi_env env, uint32_t value) {
+  napi_value out;
+  if (napi_status s = napi_create_uint32(env, value, &out); s != napi_ok)
+    return host(s, "Failed to convert a 32-bit integer into a JavaScript number");
+  return out;
+}
+
+Result<napi_value> make_bool(napi_env env, bool value) {
+  napi_value out;
+  if (napi_status s = napi_get_boolean(env, value, &out); s != napi_ok)
+    return host(s, "Failed to convert a boolean into a JavaScript boolean");
+  return out;
+}
+
+Result<napi_value> make_null(napi_env env) {
+  napi_value out;
+  if (napi_status s = napi_get_null(env, &out); s != napi_ok) return host(s);
+  return out;
+}
+
+Result<napi_value> make_undefined(napi_env env) {
+  napi_value out;
+  if (napi_status s = napi_get_undefined(env, &out); s != napi_ok) return host(s);
+  return out;
+}
+
+Result<napi_value> make_date(napi_env env, const DateTime& time) {
+  napi_value out;
+  if (napi_status s = napi_create_date(env, static_cast<double>(to_unix_millis(time)), &out); s != napi_ok)
+    return host(s, "Failed to convert a date-time into a JavaScript Date");
+  return out;
+}
+
+Result<napi_value> make_array(napi_env env, size_t length) {
+  napi_value out;
+  if (napi_status s = napi_create_array_with_length(env, length, &out); s != napi_ok)
+    return host(s, "Failed to create napi Array");
+  return out;
+}
+
+Result<void> set_element(napi_env env, napi_value array, uint32_t index, napi_value value) {
+  if (napi_status s = napi_set_element(env, array, index, value); s != napi_ok)
+    return host(s, "Failed to set element with index `" + std::to_string(index) + "`");
+  return {};
+}
+
+Result<napi_value> make_object(napi_env env) {
+  napi_value out;
+  if (napi_status s = napi_create_object(env, &out); s != napi_ok) return host(s);
+  return out;
+}
+
+Result<void> set_named(napi_env env, napi_value object, const char* name, napi_value value) {
+  if (napi_status s = napi_set_named_property(env, object, name, value); s != napi_ok)
+    return host(s, "Failed to set property with field `" + std::string(name) + "`");
+  return {};
+}
+
+}  // namespace asn1::js

@@ -1,0 +1,95 @@
+// Reading JavaScript values into native ones and building results, each
+// failure carrying its Node-API status and message.
+#pragma once
+
+#include <node_api.h>
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/bigint.hpp"
+#include "core/datetime.hpp"
+#include "core/model.hpp"
+#include "core/result.hpp"
+
+namespace asn1::js {
+
+// Text reading: the UTF-8 form of a JavaScript string.
+[[nodiscard]] Result<std::string> read_text(napi_env env, napi_value value);
+// napi_coerce_to_string, then text reading.
+[[nodiscard]] Result<std::string> coerce_to_text(napi_env env, napi_value value);
+// The string's UTF-16 units as UTF-8; a lone surrogate is refused.
+[[nodiscard]] Result<std::string> read_utf16_text(napi_env env, napi_value value);
+[[nodiscard]] Result<napi_value> coerce_to_object(napi_env env, napi_value value);
+
+// The bytes of a Buffer read in place, kept alive by a reference until the
+// borrow ends.
+class BorrowedBuffer {
+ public:
+  static Result<BorrowedBuffer> borrow(napi_env env, napi_value buffer);
+  BorrowedBuffer(BorrowedBuffer&& other) noexcept;
+  BorrowedBuffer& operator=(BorrowedBuffer&&) = delete;
+  ~BorrowedBuffer();
+  std::span<const uint8_t> bytes() const { return bytes_; }
+
+ private:
+  BorrowedBuffer(napi_env env, napi_ref ref, std::span<const uint8_t> bytes) : env_(env), ref_(ref), bytes_(bytes) {}
+  napi_env env_;
+  napi_ref ref_;
+  std::span<const uint8_t> bytes_;
+};
+
+// InvalidArg "Expected a Buffer value" unless napi_is_buffer holds, then a borrow.
+[[nodiscard]] Result<BorrowedBuffer> read_buffer_arg(napi_env env, napi_value value);
+// An array of numbers 0..255, a Buffer or an ArrayBuffer, copied.
+[[nodiscard]] Result<Bytes> read_byte_source(napi_env env, napi_value value);
+// A copy of a Buffer's bytes.
+[[nodiscard]] Result<Bytes> copy_buffer(napi_env env, napi_value buffer);
+// A copy of an ArrayBuffer's bytes (a detached one gives none).
+[[nodiscard]] Result<Bytes> copy_arraybuffer(napi_env env, napi_value arraybuffer);
+
+// Array reading: ArrayExpected "Object is not array" for a non-array.
+[[nodiscard]] Result<uint32_t> read_array_length(napi_env env, napi_value value);
+[[nodiscard]] Result<napi_value> get_element(napi_env env, napi_value array, uint32_t index);
+
+[[nodiscard]] Result<bool> is_buffer(napi_env env, napi_value value);
+[[nodiscard]] Result<bool> is_date(napi_env env, napi_value value);
+[[nodiscard]] Result<bool> is_array(napi_env env, napi_value value);
+[[nodiscard]] Result<bool> is_arraybuffer(napi_env env, napi_value value);
+
+// Named-property reading, untyped and with a type check whose message is
+// prefixed "Object property '{name}' type mismatch. ".
+[[nodiscard]] Result<napi_value> get_named(napi_env env, napi_value object, const char* name);
+[[nodiscard]] Result<napi_value> get_named_typed(napi_env env, napi_value object, const char* name,
+                                                 napi_valuetype expected);
+[[nodiscard]] Result<bool> has_named(napi_env env, napi_value object, const char* name);
+// A failed check of a typed read: the status kept, the message prefixed.
+[[nodiscard]] HostError property_mismatch(const char* name, HostError inner);
+
+// Date reading: milliseconds since the epoch; NaN reads as 0, other values
+// saturate to the 64-bit range.
+[[nodiscard]] Result<int64_t> read_date_millis(napi_env env, napi_value value);
+// Whether the instant of a millisecond count falls inside the DateTime years.
+bool millis_in_range(int64_t millis);
+
+// Result builders.
+[[nodiscard]] Result<napi_value> make_bigint(napi_env env, const BigInt& value);
+[[nodiscard]] Result<napi_value> make_bigint_u64(napi_env env, uint64_t value);
+[[nodiscard]] Result<napi_value> make_buffer(napi_env env, Bytes bytes);
+[[nodiscard]] Result<napi_value> make_buffer_copy(napi_env env, std::span<const uint8_t> bytes);
+[[nodiscard]] Result<napi_value> make_arraybuffer(napi_env env, Bytes bytes);
+[[nodiscard]] Result<napi_value> make_string(napi_env env, std::string_view text);
+[[nodiscard]] Result<napi_value> make_int64(napi_env env, int64_t value);
+[[nodiscard]] Result<napi_value> make_uint32(napi_env env, uint32_t value);
+[[nodiscard]] Result<napi_value> make_bool(napi_env env, bool value);
+[[nodiscard]] Result<napi_value> make_null(napi_env env);
+[[nodiscard]] Result<napi_value> make_undefined(napi_env env);
+[[nodiscard]] Result<napi_value> make_date(napi_env env, const DateTime& time);
+[[nodiscard]] Result<napi_value> make_array(napi_env env, size_t length);
+[[nodiscard]] Result<void> set_element(napi_env env, napi_value array, uint32_t index, napi_value value);
+[[nodiscard]] Result<napi_value> make_object(napi_env env);
+[[nodiscard]] Result<void> set_named(napi_env env, napi_value object, const char* name, napi_value value);
+
+}  // namespace asn1::js
