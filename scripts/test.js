@@ -27,7 +27,9 @@ run('cmake', ['-S', '.', '-B', buildDir, '-DASN1_NATIVE_TESTS=ON', '-DCMAKE_BUIL
 run('cmake', ['--build', buildDir, '--parallel', String(require('node:os').availableParallelism())]);
 run('ctest', ['--test-dir', buildDir, '--output-on-failure', '--no-tests=error']);
 
-const jsOutput = run(process.execPath, ['--test', '--test-reporter=spec', 'test/js/'], { capture: true });
+const preload = process.env.ASN1_NATIVE_JS_PRELOAD;
+const jsEnv = preload ? { LD_PRELOAD: preload, ASAN_OPTIONS: 'detect_leaks=0' } : {};
+const jsOutput = run(process.execPath, ['--test', '--test-reporter=spec', 'test/js/'], { capture: true, env: jsEnv });
 const passed = /ℹ pass (\d+)/.exec(jsOutput);
 if (!passed || Number(passed[1]) === 0) {
   console.error('the JS suite ran no test');
