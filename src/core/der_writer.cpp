@@ -61,25 +61,32 @@ class Writer {
     return primitive(kBoolean, std::span(&octet, 1));
   }
   // Widened first, so both INTEGER alternatives write the same octets.
-  [[nodiscard]] Result<void> put(int64_t value, size_t) { return put(BigInt::from_i64(value), 0); }
-  [[nodiscard]] Result<void> put(const BigInt& value, size_t) {
-    const size_t mark = buffer_.mark();
-    buffer_.put_forward([&](Bytes& out) { value.append_twos_complement(out); });
-    buffer_.put_header(DerBuffer::kUniversal, kInteger, buffer_.written_since(mark));
-    return {};
-  }
+  [[nodiscard]] Result<void> put(int64_t value, size_t) { return integer(BigInt::from_i64(value)); }
+  [[nodiscard]] Result<void> put(const BigInt& value, size_t) { return integer(value); }
   // No other character string type is written.
   [[nodiscard]] Result<void> put(const Text&, size_t) { return ErrorKind::InvalidSimpleTypesOnly; }
-  [[nodiscard]] Result<void> put(const PrintableString& s, size_t) { return primitive(kPrintableString, bytes_of(s.value)); }
-  [[nodiscard]] Result<void> put(const Ia5String& s, size_t) { return primitive(kIa5String, bytes_of(s.value)); }
-  [[nodiscard]] Result<void> put(const Utf8String& s, size_t) { return primitive(kUtf8String, bytes_of(s.value)); }
-  [[nodiscard]] Result<void> put(const OctetString& s, size_t) { return primitive(kOctetString, s.value); }
-  [[nodiscard]] Result<void> put(const Array& array, size_t depth) { return sequence(array.items, depth); }
+  [[nodiscard]] Result<void> put(const PrintableString& s, size_t) {
+    return primitive(kPrintableString, bytes_of(s.value));
+  }
+  [[nodiscard]] Result<void> put(const Ia5String& s, size_t) {
+    return primitive(kIa5String, bytes_of(s.value));
+  }
+  [[nodiscard]] Result<void> put(const Utf8String& s, size_t) {
+    return primitive(kUtf8String, bytes_of(s.value));
+  }
+  [[nodiscard]] Result<void> put(const OctetString& s, size_t) {
+    return primitive(kOctetString, s.value);
+  }
+  [[nodiscard]] Result<void> put(const Array& array, size_t depth) {
+    return sequence(array.items, depth);
+  }
   [[nodiscard]] Result<void> put(const ObjectNode& node, size_t depth) {
     if (!node.object) return ErrorKind::UnknownObject;
     return std::visit([&](const auto& value) { return put(value, depth); }, node.object->value);
   }
-  [[nodiscard]] Result<void> put(const UtcTime& t, size_t) { return time(kUtcTimeTag, utc_time_text(t.value)); }
+  [[nodiscard]] Result<void> put(const UtcTime& t, size_t) {
+    return time(kUtcTimeTag, utc_time_text(t.value));
+  }
   // The offset never enters the text.
   [[nodiscard]] Result<void> put(const GeneralizedTime& t, size_t) {
     return time(kGeneralizedTimeTag, generalized_time_text(t.value));
@@ -96,16 +103,14 @@ class Writer {
   // SET { SEQUENCE { type, value } }, last element first.
   [[nodiscard]] Result<void> put(const SetValue& set, size_t) {
     const size_t mark = buffer_.mark();
-    ASN1_TRY(put(set.value, 0));
+    ASN1_TRY(character_string(set.value));
     ASN1_TRY(object_identifier(set.name.oid));
     buffer_.put_header(DerBuffer::kConstructed, kSequence, buffer_.written_since(mark));
     buffer_.put_header(DerBuffer::kConstructed, kSet, buffer_.written_since(mark));
     return {};
   }
   [[nodiscard]] Result<void> put(const StringValue& string, size_t) {
-    for (const auto& row : kStringKinds)
-      if (row.kind == string.kind) return primitive(row.tag, bytes_of(string.value));
-    return ErrorKind::UnknownStringFormat;
+    return character_string(string);
   }
   [[nodiscard]] Result<void> put(const DateValue& date, size_t);
   // The count is written as stored: not derived from the bits, not checked.
@@ -123,6 +128,18 @@ class Writer {
     buffer_.put_bytes(contents);
     buffer_.put_header(DerBuffer::kUniversal, tag, contents.size());
     return {};
+  }
+  [[nodiscard]] Result<void> integer(const BigInt& value) {
+    const size_t mark = buffer_.mark();
+    buffer_.put_forward([&](Bytes& out) { value.append_twos_complement(out); });
+    buffer_.put_header(DerBuffer::kUniversal, kInteger, buffer_.written_since(mark));
+    return {};
+  }
+  // The kind picks the tag, compared exactly.
+  [[nodiscard]] Result<void> character_string(const StringValue& string) {
+    for (const auto& row : kStringKinds)
+      if (row.kind == string.kind) return primitive(row.tag, bytes_of(string.value));
+    return ErrorKind::UnknownStringFormat;
   }
   [[nodiscard]] Result<void> time(uint32_t tag, Result<std::string> text) {
     if (!text) return std::move(text).failure();
@@ -174,11 +191,13 @@ Result<void> Writer::put(const ContextValue& context, size_t depth) {
   const bool is_explicit = context.kind == "explicit";
   // Other kinds are never built from JavaScript; refusing them keeps a
   // malformed tree from vanishing silently from the output.
-  if ((!is_explicit && context.kind != "implicit") || !context.value) return ErrorKind::UknownContext;
+  if ((!is_explicit && context.kind != "implicit") || !context.value)
+    return ErrorKind::UknownContext;
   const size_t mark = buffer_.mark();
   ASN1_TRY(put(*context.value, depth + 1));
   if (is_explicit) {
-    buffer_.put_header(DerBuffer::kContext | DerBuffer::kConstructed, context.tag, buffer_.written_since(mark));
+    buffer_.put_header(DerBuffer::kContext | DerBuffer::kConstructed, context.tag,
+                       buffer_.written_since(mark));
     return {};
   }
   // Implicit: the inner contents under a primitive header, even when the

@@ -19,7 +19,8 @@ TimeFields fields_of(const DateTime& time) {
 void put_digits(std::string& out, int64_t value, int width) {
   size_t end = out.size() + static_cast<size_t>(width);
   out.resize(end);
-  for (int i = 1; i <= width; ++i, value /= 10) out[end - static_cast<size_t>(i)] = static_cast<char>('0' + value % 10);
+  for (int i = 1; i <= width; ++i, value /= 10)
+    out[end - static_cast<size_t>(i)] = static_cast<char>('0' + value % 10);
 }
 
 // The month-to-second digits and what follows them, shared by both texts.

@@ -50,22 +50,30 @@ std::vector<ASN1Data> items(Nodes&&... nodes) {
   return out;
 }
 template <typename... Nodes>
-ASN1Data seq(Nodes&&... nodes) { return ASN1Data{Array{items(std::forward<Nodes>(nodes)...)}}; }
+ASN1Data seq(Nodes&&... nodes) {
+  return ASN1Data{Array{items(std::forward<Nodes>(nodes)...)}};
+}
 ASN1Data integer(int64_t v) { return ASN1Data{v}; }
 ASN1Data null() { return ASN1Data{Null{}}; }
 ASN1Data undefined() { return ASN1Data{Undefined{}}; }
 ASN1Data octets(Bytes b) { return ASN1Data{OctetString{std::move(b)}}; }
 ASN1Data raw(std::string_view hex) { return ASN1Data{RawData{from_hex(hex)}}; }
 ASN1Data oid(std::string text) { return make_object(OidValue{std::move(text)}); }
-ASN1Data string(std::string kind, std::string text) { return make_object(StringValue{std::move(text), std::move(kind)}); }
+ASN1Data string(std::string kind, std::string text) {
+  return make_object(StringValue{std::move(text), std::move(kind)});
+}
 ASN1Data set(std::string type, std::string kind, std::string text) {
   return make_object(SetValue{{std::move(type)}, {std::move(text), std::move(kind)}});
 }
-ASN1Data bits(Bytes b, std::optional<uint8_t> unused) { return make_object(BitStringValue{std::move(b), unused}); }
-ASN1Data context(std::string kind, uint32_t tag, ASN1Data inner) {
-  return make_object(ContextValue{std::move(kind), std::make_unique<ASN1Data>(std::move(inner)), tag});
+ASN1Data bits(Bytes b, std::optional<uint8_t> unused) {
+  return make_object(BitStringValue{std::move(b), unused});
 }
-DateTime at(int64_t y, unsigned mo, unsigned d, unsigned h = 0, unsigned mi = 0, unsigned s = 0, uint32_t nanos = 0) {
+ASN1Data context(std::string kind, uint32_t tag, ASN1Data inner) {
+  return make_object(
+      ContextValue{std::move(kind), std::make_unique<ASN1Data>(std::move(inner)), tag});
+}
+DateTime at(int64_t y, unsigned mo, unsigned d, unsigned h = 0, unsigned mi = 0, unsigned s = 0,
+            uint32_t nanos = 0) {
   return {seconds_from_civil({y, mo, d, h, mi, s}), nanos};
 }
 ASN1Data utc(DateTime t) { return ASN1Data{UtcTime{t}}; }
@@ -92,18 +100,21 @@ const EncodeRow kEncodes[] = {
     {"integer -128", [] { return integer(-128); }, "02 01 80"},
     {"integer -129", [] { return integer(-129); }, "02 02 FF 7F"},
     {"integer min int64", [] { return integer(INT64_MIN); }, "02 08 80 00 00 00 00 00 00 00"},
-    {"big 2^64", [] { return ASN1Data{big("18446744073709551616")}; }, "02 09 01 00 00 00 00 00 00 00 00"},
-    {"big -2^64", [] { return ASN1Data{big("-18446744073709551616")}; }, "02 09 FF 00 00 00 00 00 00 00 00"},
+    {"big 2^64", [] { return ASN1Data{big("18446744073709551616")}; },
+     "02 09 01 00 00 00 00 00 00 00 00"},
+    {"big -2^64", [] { return ASN1Data{big("-18446744073709551616")}; },
+     "02 09 FF 00 00 00 00 00 00 00 00"},
     {"null", null, "05 00"},
     {"undefined alone", undefined, ""},
     {"printable", [] { return ASN1Data{PrintableString{"abc"}}; }, "13 03 'abc'"},
     {"ia5", [] { return ASN1Data{Ia5String{"a@b"}}; }, "16 03 'a@b'"},
     {"utf8", [] { return ASN1Data{Utf8String{"\xC3\xA9"}}; }, "0C 02 C3 A9"},
-    {"octets", [] { return octets({1, 2}); }, "04 02 01 02"},
+    {"octets", [] { return octets(from_hex("01 02")); }, "04 02 01 02"},
     {"array keeps order", [] { return seq(integer(1), integer(2)); }, "30 06 02 01 01 02 01 02"},
     {"array of undefined", [] { return seq(undefined()); }, "30 00"},
     {"nested array", [] { return seq(seq(null()), ASN1Data{true}); }, "30 07 30 02 05 00 01 01 FF"},
-    {"array of three", [] { return seq(integer(1), null(), ASN1Data{false}); }, "30 08 02 01 01 05 00 01 01 00"},
+    {"array of three", [] { return seq(integer(1), null(), ASN1Data{false}); },
+     "30 08 02 01 01 05 00 01 01 00"},
     {"struct of three",
      [] { return make_object(Struct{items(integer(1), null(), ASN1Data{false})}); },
      "30 08 02 01 01 05 00 01 01 00"},
@@ -112,27 +123,32 @@ const EncodeRow kEncodes[] = {
     {"oid 2.5.4.3", [] { return oid("2.5.4.3"); }, "06 03 55 04 03"},
     {"oid by name", [] { return oid("commonName"); }, "06 03 55 04 03"},
     {"oid 2.999", [] { return oid("2.999"); }, "06 02 88 37"},
-    {"oid first subidentifier past 32 bits", [] { return oid("2.4294967295"); }, "06 05 90 80 80 80 4F"},
+    {"oid first subidentifier past 32 bits", [] { return oid("2.4294967295"); },
+     "06 05 90 80 80 80 4F"},
     {"oid 0.39", [] { return oid("0.39"); }, "06 01 27"},
     {"oid 1.39", [] { return oid("1.39"); }, "06 01 4F"},
     {"oid zero and 128 arcs", [] { return oid("2.5.0.128"); }, "06 04 55 00 81 00"},
     {"string printable", [] { return string("printable", "abc"); }, "13 03 61 62 63"},
     {"string utf8", [] { return string("utf8", "x"); }, "0C 01 78"},
     {"string ia5", [] { return string("ia5", "x"); }, "16 01 78"},
-    {"set ia5", [] { return set("2.5.4.3", "ia5", "ab"); }, "31 0B 30 09 06 03 55 04 03 16 02 61 62"},
+    {"set ia5", [] { return set("2.5.4.3", "ia5", "ab"); },
+     "31 0B 30 09 06 03 55 04 03 16 02 61 62"},
     {"set by name", [] { return set("commonName", "printable", "Alice"); },
      "31 0E 30 0C 06 03 55 04 03 13 05 'Alice'"},
-    {"utc drops fraction", [] { return utc(at(2024, 1, 2, 3, 4, 5, 678'000'000)); }, "17 0D '240102030405Z'"},
+    {"utc drops fraction", [] { return utc(at(2024, 1, 2, 3, 4, 5, 678'000'000)); },
+     "17 0D '240102030405Z'"},
     {"utc last year", [] { return utc(at(2049, 12, 31, 23, 59, 59)); }, "17 0D '491231235959Z'"},
     {"utc first year", [] { return utc(at(1950, 1, 1)); }, "17 0D '500101000000Z'"},
-    {"general whole second", [] { return general(at(2024, 1, 2, 3, 4, 5)); }, "18 0F '20240102030405Z'"},
+    {"general whole second", [] { return general(at(2024, 1, 2, 3, 4, 5)); },
+     "18 0F '20240102030405Z'"},
     {"general keeps trailing zero", [] { return general(at(2024, 1, 2, 3, 4, 5, 120'000'000)); },
      "18 13 '20240102030405.120Z'"},
     {"general drops sub-millisecond", [] { return general(at(2024, 1, 2, 3, 4, 5, 999'000)); },
      "18 0F '20240102030405Z'"},
     {"general before 1970", [] { return general(at(1969, 12, 31, 23, 59, 59, 500'000'000)); },
      "18 13 '19691231235959.500Z'"},
-    {"general offset stays out of text", [] { return general(at(2024, 1, 2), 3600); }, "18 0F '20240102000000Z'"},
+    {"general offset stays out of text", [] { return general(at(2024, 1, 2), 3600); },
+     "18 0F '20240102000000Z'"},
     {"general year 0", [] { return general(at(0, 1, 1)); }, "18 0F '00000101000000Z'"},
     {"general year 9999", [] { return general(at(9999, 12, 31, 23, 59, 59, 999'000'000)); },
      "18 13 '99991231235959.999Z'"},
@@ -141,9 +157,10 @@ const EncodeRow kEncodes[] = {
     {"date default 2024", [] { return date("default", at(2024, 6, 1)); }, "17 0D '240601000000Z'"},
     {"date default local 2050", [] { return date("default", at(2049, 12, 31, 23, 30), 3600); },
      "18 0F '20491231233000Z'"},
-    {"date default local 2049, utc 2050", [] { return date("default", at(2050, 1, 1, 0, 30), -3600); },
-     "18 0F '20500101003000Z'"},
-    {"date default 1949", [] { return date("default", at(1949, 12, 31)); }, "18 0F '19491231000000Z'"},
+    {"date default local 2049, utc 2050",
+     [] { return date("default", at(2050, 1, 1, 0, 30), -3600); }, "18 0F '20500101003000Z'"},
+    {"date default 1949", [] { return date("default", at(1949, 12, 31)); },
+     "18 0F '19491231000000Z'"},
     {"bits with count", [] { return bits({0xF0}, 4); }, "03 02 04 F0"},
     {"bits without count", [] { return bits({0xF0}, std::nullopt); }, "03 02 00 F0"},
     {"bits empty", [] { return bits({}, std::nullopt); }, "03 01 00"},
@@ -154,14 +171,18 @@ const EncodeRow kEncodes[] = {
     {"explicit tag 128", [] { return context("explicit", 128, null()); }, "BF 81 00 02 05 00"},
     {"explicit largest tag", [] { return context("explicit", UINT32_MAX, null()); },
      "BF 8F FF FF FF 7F 02 05 00"},
-    {"implicit octets", [] { return context("implicit", 1, octets({1, 2})); }, "81 02 01 02"},
-    {"implicit sequence stays primitive", [] { return context("implicit", 2, seq(null())); }, "82 02 05 00"},
+    {"implicit octets", [] { return context("implicit", 1, octets(from_hex("01 02"))); },
+     "81 02 01 02"},
+    {"implicit sequence stays primitive", [] { return context("implicit", 2, seq(null())); },
+     "82 02 05 00"},
     {"implicit null", [] { return context("implicit", 0, null()); }, "80 00"},
     {"implicit tag 31", [] { return context("implicit", 31, null()); }, "9F 1F 00"},
-    {"implicit skips high-tag header", [] { return context("implicit", 0, context("explicit", 31, null())); },
-     "80 02 05 00"},
-    {"implicit skips long length", [] { return context("implicit", 0, raw("04 81 02 AA BB")); }, "80 02 AA BB"},
-    {"implicit ignores stated length", [] { return context("implicit", 0, raw("04 05 AA")); }, "80 01 AA"},
+    {"implicit skips high-tag header",
+     [] { return context("implicit", 0, context("explicit", 31, null())); }, "80 02 05 00"},
+    {"implicit skips long length", [] { return context("implicit", 0, raw("04 81 02 AA BB")); },
+     "80 02 AA BB"},
+    {"implicit ignores stated length", [] { return context("implicit", 0, raw("04 05 AA")); },
+     "80 01 AA"},
 };
 
 TEST(DerWriter, EncodesTable) {
@@ -183,11 +204,14 @@ const FailRow kFailures[] = {
     // Only the three string types are written.
     {"text node", [] { return ASN1Data{Text{"x"}}; }, ErrorKind::InvalidSimpleTypesOnly},
     // A failure deep inside ends the whole encoding.
-    {"text in array", [] { return seq(null(), seq(ASN1Data{Text{"x"}})); }, ErrorKind::InvalidSimpleTypesOnly},
+    {"text in array", [] { return seq(null(), seq(ASN1Data{Text{"x"}})); },
+     ErrorKind::InvalidSimpleTypesOnly},
     // String kinds compare exactly.
-    {"string kind capitalised", [] { return string("Printable", "abc"); }, ErrorKind::UnknownStringFormat},
+    {"string kind capitalised", [] { return string("Printable", "abc"); },
+     ErrorKind::UnknownStringFormat},
     // A set value is a string and needs a known kind.
-    {"set value kind", [] { return set("2.5.4.3", "unknown", "x"); }, ErrorKind::UnknownStringFormat},
+    {"set value kind", [] { return set("2.5.4.3", "unknown", "x"); },
+     ErrorKind::UnknownStringFormat},
     // The first arc is 0, 1 or 2.
     {"oid first arc 3", [] { return oid("3.1"); }, ErrorKind::UnknownOid},
     // Text without a dot is a name, and "1" is not registered.
@@ -200,27 +224,36 @@ const FailRow kFailures[] = {
     // The attribute type is an identifier like any other.
     {"set bad type", [] { return set("nope", "ia5", "x"); }, ErrorKind::UnknownOid},
     // A date object needs a kind.
-    {"date without kind", [] { return date(std::nullopt, at(2024, 1, 1)); }, ErrorKind::UnknownDateFormat},
+    {"date without kind", [] { return date(std::nullopt, at(2024, 1, 1)); },
+     ErrorKind::UnknownDateFormat},
     // UTCTime carries only the UTC years 1950..2049.
     {"date utc 2050", [] { return date("utc", at(2050, 1, 1)); }, ErrorKind::InvalidUtcTime},
-    {"date utc 1949", [] { return date("utc", at(1949, 12, 31, 23, 59, 59)); }, ErrorKind::InvalidUtcTime},
+    {"date utc 1949", [] { return date("utc", at(1949, 12, 31, 23, 59, 59)); },
+     ErrorKind::InvalidUtcTime},
     {"utc node 1949", [] { return utc(at(1949, 12, 31, 23, 59, 59)); }, ErrorKind::InvalidUtcTime},
     {"utc node 2050", [] { return utc(at(2050, 1, 1)); }, ErrorKind::InvalidUtcTime},
     // GeneralizedTime carries four-digit years only.
     {"general node 10000", [] { return general(at(10000, 1, 1)); }, ErrorKind::InvalidDataEncoding},
     {"general node -1", [] { return general(at(-1, 12, 31)); }, ErrorKind::InvalidDataEncoding},
-    {"date general 10000", [] { return date("general", at(10000, 1, 1)); }, ErrorKind::InvalidDataEncoding},
-    {"date default 10000", [] { return date("default", at(10000, 1, 1)); }, ErrorKind::InvalidDataEncoding},
+    {"date general 10000", [] { return date("general", at(10000, 1, 1)); },
+     ErrorKind::InvalidDataEncoding},
+    {"date default 10000", [] { return date("default", at(10000, 1, 1)); },
+     ErrorKind::InvalidDataEncoding},
     // Implicit tagging needs a complete inner header: none at all here,
-    {"implicit undefined", [] { return context("implicit", 0, undefined()); }, ErrorKind::UknownContext},
+    {"implicit undefined", [] { return context("implicit", 0, undefined()); },
+     ErrorKind::UknownContext},
     // the high tag number runs out,
-    {"implicit high tag cut", [] { return context("implicit", 0, raw("1F 81")); }, ErrorKind::UknownContext},
+    {"implicit high tag cut", [] { return context("implicit", 0, raw("1F 81")); },
+     ErrorKind::UknownContext},
     // no length octet follows the identifier,
-    {"implicit no length", [] { return context("implicit", 0, raw("04")); }, ErrorKind::UknownContext},
+    {"implicit no length", [] { return context("implicit", 0, raw("04")); },
+     ErrorKind::UknownContext},
     // the long length form runs out.
-    {"implicit long length cut", [] { return context("implicit", 0, raw("04 82 01")); }, ErrorKind::UknownContext},
+    {"implicit long length cut", [] { return context("implicit", 0, raw("04 82 01")); },
+     ErrorKind::UknownContext},
     // Context kinds compare exactly; other kinds are refused, not skipped.
-    {"context kind capitalised", [] { return context("EXPLICIT", 0, null()); }, ErrorKind::UknownContext},
+    {"context kind capitalised", [] { return context("EXPLICIT", 0, null()); },
+     ErrorKind::UknownContext},
 };
 
 TEST(DerWriter, FailuresTable) {
@@ -237,8 +270,8 @@ TEST(DerWriter, LengthForms) {
     size_t size;
     const char* header;
   } kRows[] = {
-      {0, "04 00"}, {127, "04 7F"}, {128, "04 81 80"}, {255, "04 81 FF"}, {256, "04 82 01 00"},
-      {65536, "04 83 01 00 00"},
+      {0, "04 00"},      {127, "04 7F"},       {128, "04 81 80"},
+      {255, "04 81 FF"}, {256, "04 82 01 00"}, {65536, "04 83 01 00 00"},
   };
   for (const auto& row : kRows) {
     SCOPED_TRACE(row.size);
