@@ -74,7 +74,7 @@ class DerBuffer {
 
   [[nodiscard]] Bytes finish() && {
     const size_t size = mark();
-    std::memmove(block_.data(), block_.data() + start_, size);
+    if (size != 0) std::memmove(block_.data(), block_.data() + start_, size);
     block_.resize(size);
     return std::move(block_);
   }

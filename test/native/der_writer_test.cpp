@@ -254,6 +254,13 @@ const FailRow kFailures[] = {
     // Context kinds compare exactly; other kinds are refused, not skipped.
     {"context kind capitalised", [] { return context("EXPLICIT", 0, null()); },
      ErrorKind::UknownContext},
+    // Hand-built trees with a missing inner node fail rather than crash.
+    {"context without value",
+     [] {
+       return make_object(ContextValue{"explicit", nullptr, 0});
+     },
+     ErrorKind::UknownContext},
+    {"object node without object", [] { return ASN1Data{ObjectNode{}}; }, ErrorKind::UnknownObject},
 };
 
 TEST(DerWriter, FailuresTable) {
