@@ -1,0 +1,16 @@
+// DER encoding of an ASN1Data tree: the exact bytes the ASN1Encoder hands out.
+#pragma once
+
+#include "core/model.hpp"
+#include "core/result.hpp"
+
+namespace asn1 {
+
+// The DER bytes of the tree (empty for a lone Undefined). On failure the
+// error kind names the reason (UnknownOid, UnknownStringFormat,
+// UnknownDateFormat, UknownContext, InvalidUtcTime, InvalidSimpleTypesOnly,
+// InvalidDataEncoding); callers report every failure as InvalidDataEncoding.
+// Runs in time linear in the output.
+[[nodiscard]] Result<Bytes> encode_der(const ASN1Data& data);
+
+}  // namespace asn1

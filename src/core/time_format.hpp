@@ -1,0 +1,25 @@
+// The UTCTime and GeneralizedTime texts the DER writer puts in its time
+// values, and the year ranges each text can carry.
+#pragma once
+
+#include <string>
+
+#include "core/datetime.hpp"
+#include "core/result.hpp"
+
+namespace asn1 {
+
+// True when the UTC year is 1950..2049, the only years a two-digit UTCTime
+// year names without doubt.
+[[nodiscard]] bool utc_time_can_carry(const DateTime& time);
+
+// "YYMMDDHHMMSSZ" of the UTC time, fractions dropped; InvalidUtcTime when
+// utc_time_can_carry is false.
+[[nodiscard]] Result<std::string> utc_time_text(const DateTime& time);
+
+// "YYYYMMDDHHMMSSZ", or "YYYYMMDDHHMMSS.mmmZ" when the time has a whole
+// millisecond beyond the second (sub-millisecond digits dropped);
+// InvalidDataEncoding when the UTC year is outside 0..9999.
+[[nodiscard]] Result<std::string> generalized_time_text(const DateTime& time);
+
+}  // namespace asn1
