@@ -92,13 +92,22 @@ Result<std::string> coerce_to_text(napi_env env, napi_value value) {
   return read_text(env, text);
 }
 
-Result<std::string> read_utf16_text(napi_env env, napi_value value) {
+Result<std::u16string> read_utf16_units(napi_env env, napi_value value) {
   size_t length;
   if (napi_status s = napi_get_value_string_utf16(env, value, nullptr, 0, &length); s != napi_ok) return host(s);
   std::u16string units(length, u'\0');
   size_t written;
   if (napi_status s = napi_get_value_string_utf16(env, value, units.data(), length + 1, &written); s != napi_ok)
     return host(s);
+  units.resize(written);
+  return units;
+}
+
+Result<std::string> read_utf16_text(napi_env env, napi_value value) {
+  auto read = read_utf16_units(env, value);
+  if (!read) return std::move(read).failure();
+  const std::u16string& units = *read;
+  const size_t written = units.size();
   std::string text;
   text.reserve(written);
   for (size_t i = 0; i < written; ++i) {
@@ -229,14 +238,28 @@ Result<bool> has_named(napi_env env, napi_value object, const char* name) {
   return present;
 }
 
-Result<int64_t> read_date_millis(napi_env env, napi_value value) {
+Result<napi_value> get_keyed(napi_env env, napi_value object, napi_value key) {
+  napi_value value;
+  if (napi_status s = napi_get_property(env, object, key, &value); s != napi_ok)
+    return host(s, "get_named_property error");
+  return value;
+}
+
+Result<bool> has_keyed(napi_env env, napi_value object, napi_value key) {
+  bool present = false;
+  if (napi_status s = napi_has_property(env, object, key, &present); s != napi_ok)
+    return host(s, "napi_has_named_property error");
+  return present;
+}
+
+Result<std::optional<int64_t>> read_date_millis(napi_env env, napi_value value) {
   double millis;
   if (napi_status s = napi_get_date_value(env, value, &millis); s != napi_ok)
     return host(s, "Failed to convert a JavaScript Date into a date-time");
-  if (std::isnan(millis)) return int64_t{0};
-  if (millis >= 9.2233720368547758e18) return INT64_MAX;
-  if (millis <= -9.2233720368547758e18) return INT64_MIN;
-  return static_cast<int64_t>(millis);
+  if (std::isnan(millis)) return std::optional<int64_t>{};
+  if (millis >= 9.2233720368547758e18) return std::optional<int64_t>{INT64_MAX};
+  if (millis <= -9.2233720368547758e18) return std::optional<int64_t>{INT64_MIN};
+  return std::optional<int64_t>{static_cast<int64_t>(millis)};
 }
 
 bool millis_in_range(int64_t millis) { return millis >= kMinMillis && millis <= kMaxMillis; }

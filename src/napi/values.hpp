@@ -5,6 +5,7 @@
 #include <node_api.h>
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,6 +21,8 @@ namespace asn1::js {
 [[nodiscard]] Result<std::string> read_text(napi_env env, napi_value value);
 // napi_coerce_to_string, then text reading.
 [[nodiscard]] Result<std::string> coerce_to_text(napi_env env, napi_value value);
+// The string's UTF-16 units exactly as the host holds them.
+[[nodiscard]] Result<std::u16string> read_utf16_units(napi_env env, napi_value value);
 // The string's UTF-16 units as UTF-8; a lone surrogate is refused.
 [[nodiscard]] Result<std::string> read_utf16_text(napi_env env, napi_value value);
 [[nodiscard]] Result<napi_value> coerce_to_object(napi_env env, napi_value value);
@@ -65,12 +68,16 @@ class BorrowedBuffer {
 [[nodiscard]] Result<napi_value> get_named_typed(napi_env env, napi_value object, const char* name,
                                                  napi_valuetype expected);
 [[nodiscard]] Result<bool> has_named(napi_env env, napi_value object, const char* name);
+// The same reads by a key value, for names that are not C strings (a name
+// may hold U+0000); same statuses and messages.
+[[nodiscard]] Result<napi_value> get_keyed(napi_env env, napi_value object, napi_value key);
+[[nodiscard]] Result<bool> has_keyed(napi_env env, napi_value object, napi_value key);
 // A failed check of a typed read: the status kept, the message prefixed.
 [[nodiscard]] HostError property_mismatch(const char* name, HostError inner);
 
-// Date reading: milliseconds since the epoch; NaN reads as 0, other values
-// saturate to the 64-bit range.
-[[nodiscard]] Result<int64_t> read_date_millis(napi_env env, napi_value value);
+// Date reading: milliseconds since the epoch, saturated to the 64-bit range;
+// nothing for an invalid Date (NaN), which names no instant.
+[[nodiscard]] Result<std::optional<int64_t>> read_date_millis(napi_env env, napi_value value);
 // Whether the instant of a millisecond count falls inside the DateTime years.
 bool millis_in_range(int64_t millis);
 
