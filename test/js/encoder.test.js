@@ -1,0 +1,144 @@
+'use strict';
+// ASN1Encoder and JStoASN1: construction paths, toBER and toBase64, and what
+// real peers (OpenSSL, Node's X509Certificate) make of the output.
+const test = require('node:test');
+const assert = require('node:assert');
+const crypto = require('node:crypto');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { spawnSync } = require('node:child_process');
+const { JStoASN1, ASN1Encoder, ASN1Decoder } = require('../../lib');
+
+const hex = (arrayBuffer) => Buffer.from(arrayBuffer).toString('hex');
+
+test('JStoASN1 reads allowUndefined first, then the value', () => {
+  assert.throws(() => JStoASN1(undefined), { code: 'GenericFailure', message: 'Unable to handle this JS input type' });
+  assert.throws(() => JStoASN1(undefined, false), { code: 'GenericFailure', message: 'Unable to handle this JS input type' });
+  assert.strictEqual(JStoASN1(undefined, true), undefined);
+  assert.throws(() => JStoASN1(5, 1),
+    { code: 'InvalidArg', message: 'Expect value to be Boolean, undefined or null, but received Number' });
+  // The flag is refused before the value's own failure shows.
+  assert.throws(() => JStoASN1(Symbol('s'), 'yes'),
+    { code: 'InvalidArg', message: 'Expect value to be Boolean, undefined or null, but received String' });
+  assert.strictEqual(hex(JStoASN1(5, null).toBER()), '020105');
+  assert.strictEqual(hex(JStoASN1(5, true).toBER()), '020105');
+  const encoder = JStoASN1(null);
+  assert.ok(encoder instanceof ASN1Encoder);
+  assert.strictEqual(hex(encoder.toBER()), '0500');
+  assert.strictEqual(encoder.toBase64(), 'BQA=');
+});
+
+test('the constructor converts its one argument; undefined is allowed there', () => {
+  const empty = new ASN1Encoder();
+  assert.strictEqual(empty.toBER().byteLength, 0);
+  assert.ok(empty.toBER() instanceof ArrayBuffer);
+  assert.strictEqual(empty.toBase64(), '');
+  assert.strictEqual(hex(new ASN1Encoder([true, 1]).toBER()), '30060101ff020101');
+  assert.throws(() => new ASN1Encoder({ type: 'nope' }),
+    { code: 'GenericFailure', message: 'Unable to handle this objects type field' });
+});
+
+test('toBER encodes anew each time; its flag has no effect but must be a boolean', () => {
+  const encoder = JStoASN1([1, 'a']);
+  const first = encoder.toBER();
+  const second = encoder.toBER();
+  assert.notStrictEqual(first, second);
+  assert.deepStrictEqual(Buffer.from(first), Buffer.from(second));
+  for (const flag of [true, false, undefined, null]) assert.strictEqual(hex(encoder.toBER(flag)), hex(first));
+  assert.throws(() => encoder.toBER(1), (error) => error.code === 'BooleanExpected');
+  assert.throws(() => encoder.toBER('true'), (error) => error.code === 'BooleanExpected');
+});
+
+test('large outputs come back whole', () => {
+  const big = Buffer.alloc(100000, 0xab);
+  const der = Buffer.from(JStoASN1([big]).toBER());
+  assert.strictEqual(der.length, 100000 + 5 + 5);
+  assert.strictEqual(der.subarray(0, 10).toString('hex'), '30830186a504830186a0');
+  assert.ok(der.subarray(10).equals(big));
+});
+
+test('toBase64 is standard, padded Base64 of the DER', () => {
+  const rows = [
+    [[], 'MAA='],
+    [Buffer.from([0xfb, 0xff]), 'BAL7/w=='],
+    [Buffer.from([0xfb, 0xff, 0xbf]), 'BAP7/78='],
+    [Buffer.from([1, 2, 3, 4]), 'BAQBAgME'],
+  ];
+  for (const [value, text] of rows) {
+    const encoder = JStoASN1(value);
+    assert.strictEqual(encoder.toBase64(), text);
+    assert.strictEqual(encoder.toBase64(), Buffer.from(encoder.toBER()).toString('base64'));
+  }
+});
+
+test('encoding failures are InvalidDataEncoding from both methods', () => {
+  const encoder = JStoASN1({ type: 'string', kind: 'latin1', value: 'abc' });
+  const failure = { code: 'GenericFailure', message: 'Could not encode provided data into ASN.1 format' };
+  assert.throws(() => encoder.toBER(), failure);
+  assert.throws(() => encoder.toBase64(), failure);
+});
+
+test('the methods refuse a this that is not an ASN1Encoder', () => {
+  const message = 'Failed to unwrap exclusive reference of `ASN1Encoder` type from napi value';
+  for (const self of [{}, Object.create(ASN1Encoder.prototype)]) {
+    assert.throws(() => ASN1Encoder.prototype.toBER.call(self), { code: 'InvalidArg', message });
+    assert.throws(() => ASN1Encoder.prototype.toBase64.call(self), { code: 'InvalidArg', message });
+  }
+  if (ASN1Decoder) {
+    const decoder = new ASN1Decoder([5, 0]);
+    assert.throws(() => ASN1Encoder.prototype.toBER.call(decoder), { code: 'InvalidArg', message });
+  }
+});
+
+test('openssl asn1parse accepts varied encoder outputs', (t) => {
+  if (spawnSync('openssl', ['version']).status !== 0) return t.skip('openssl is not installed');
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'asn1-native-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const rows = [
+    true, -129, 2n ** 100n, 'Printable', 'a*b', 'żółw', Buffer.from([0, 1, 2]), null,
+    new Date('2024-01-02T03:04:05Z'), new Date('2077-01-02T03:04:05.120Z'), new Date('1900-01-01T00:00:00Z'),
+    [1, [2, [3, []]]],
+    { type: 'oid', oid: '2.999.4294967295' },
+    { type: 'set', name: { oid: 'commonName' }, value: 'Alice' },
+    { type: 'date', kind: 'general', date: new Date('1999-06-01T00:00:00Z') },
+    { type: 'bitstring', value: Buffer.from([0xf0]), unusedBits: 4 },
+    { type: 'struct', contains: { a: 1, b: 'x' } },
+    { type: 'context', kind: 'explicit', value: 3, contains: [1, 2] },
+    { type: 'context', kind: 'explicit', value: 1000, contains: null },
+    [{ type: 'context', kind: 'implicit', value: 2, contains: Buffer.from('hi') }],
+    Buffer.alloc(300, 1),
+  ];
+  rows.forEach((value, index) => {
+    const file = path.join(dir, `${index}.der`);
+    fs.writeFileSync(file, Buffer.from(JStoASN1(value).toBER()));
+    const parsed = spawnSync('openssl', ['asn1parse', '-inform', 'DER', '-in', file], { encoding: 'utf8' });
+    assert.strictEqual(parsed.status, 0, `row ${index}: ${parsed.stderr}`);
+    assert.doesNotMatch(parsed.stdout + parsed.stderr, /error/i, `row ${index}`);
+  });
+});
+
+test('a self-signed Ed25519 certificate built with JStoASN1 parses and verifies', () => {
+  const { publicKey, privateKey } = crypto.generateKeyPairSync('ed25519');
+  const rawKey = Buffer.from(publicKey.export({ format: 'jwk' }).x, 'base64url');
+  const ed25519 = [{ type: 'oid', oid: 'ed25519' }];
+  const name = [{ type: 'set', name: { oid: 'commonName' }, value: 'asn1-native test' }];
+  const tbs = [
+    { type: 'context', kind: 'explicit', value: 0, contains: 2 },
+    12345678901234567890n,
+    ed25519,
+    name,
+    [new Date('2024-01-01T00:00:00Z'), new Date('2054-01-01T00:00:00Z')],
+    name,
+    [ed25519, { type: 'bitstring', value: rawKey }],
+  ];
+  const signature = crypto.sign(null, Buffer.from(JStoASN1(tbs).toBER()), privateKey);
+  const der = Buffer.from(JStoASN1([tbs, ed25519, { type: 'bitstring', value: signature }]).toBER());
+  const certificate = new crypto.X509Certificate(der);
+  assert.strictEqual(certificate.subject, 'CN=asn1-native test');
+  assert.strictEqual(certificate.issuer, 'CN=asn1-native test');
+  assert.strictEqual(certificate.serialNumber.toUpperCase(), 'AB54A98CEB1F0AD2');
+  assert.strictEqual(new Date(certificate.validTo).toISOString(), '2054-01-01T00:00:00.000Z');
+  assert.ok(certificate.verify(publicKey));
+  assert.ok(certificate.publicKey.equals(publicKey));
+});
