@@ -4,8 +4,7 @@
 (function () {
   'use strict';
   // Taken once, so that later changes to these globals cannot reach in.
-  const newBuffer = Buffer.allocUnsafeSlow;
-  const { copy, utf8Slice } = Buffer.prototype;
+  const { subarray, utf8Slice } = Buffer.prototype;
   const sliceArrayBuffer = ArrayBuffer.prototype.slice;
   const NativeDate = Date;
   const NativeBigInt = BigInt;
@@ -31,12 +30,14 @@
       at += length;
       return utf8Slice.call(program, start, at);
     }
+    // Byte values are views of the program, which is made afresh for every
+    // call: one allocation per decoding instead of one per value, and no
+    // two values overlap.
     function octets() {
       const length = u32();
-      const out = newBuffer(length);
-      copy.call(program, out, 0, at, at + length);
+      const start = at;
       at += length;
-      return out;
+      return subarray.call(program, start, at);
     }
     function arrayBuffer() {
       const length = u32();
