@@ -28,9 +28,11 @@ struct ClassSpec {
   std::span<const MethodSpec> methods;
 };
 
-// The state one JavaScript environment keeps: its class constructors.
+// The state one JavaScript environment keeps: its class constructors and
+// the functions the addon compiles from its own JavaScript source.
 struct EnvState {
   std::vector<std::pair<std::string, napi_ref>> constructors;
+  std::vector<napi_ref> scripts;
 };
 
 // The state of the calling environment, created at registration.

@@ -1,0 +1,85 @@
+'use strict';
+// `npm run bench`: this module against the pure-JavaScript ASN.1 libraries,
+// in one process, interleaved round by round; µs per operation and ratios.
+const asn1 = require('../lib');
+const { compare, print } = require('./harness');
+const { rootCertificates } = require('./corpus');
+const { decoders, rebuild, encoders } = require('./peers');
+
+const quick = process.argv.includes('--quick');
+const options = quick ? { rounds: 5, warmupRounds: 1, minMs: 20 } : { rounds: 15, warmupRounds: 3, minMs: 40 };
+
+function ratio(result, slower, faster) {
+  const get = (name) => result.rows.find((r) => r.name === name).median;
+  return get(slower) / get(faster);
+}
+
+function decodeSection() {
+  const trees = rootCertificates.map((der) => asn1.ASN1toJS(der));
+  let next = 0;
+  const contenders = [
+    { name: 'ASN1toJS', fn: (der) => asn1.ASN1toJS(der) },
+    { name: 'ASN1Decoder intoArray', fn: (der) => new asn1.ASN1Decoder(der).intoArray() },
+    ...decoders,
+    // Indexed by call order: the floor rebuilds the tree of each certificate in turn.
+    { name: 'allocation floor', fn: () => rebuild(trees[next++ % trees.length]) },
+  ];
+  const result = compare(`decode: ${rootCertificates.length} root certificates, µs per certificate`,
+    contenders, rootCertificates, options);
+  print(result);
+  console.log('\nratios (how many times faster ASN1toJS is):');
+  for (const peer of ['forge fromDer + value walk', 'asn1.js rfc5280 Certificate.decode',
+    'asn1js fromBER + value walk', '@lapo/asn1js decode']) {
+    console.log(`- vs ${peer}: ${ratio(result, peer, 'ASN1toJS').toFixed(2)}×`);
+  }
+  console.log(`- ASN1toJS / allocation floor: ${ratio(result, 'ASN1toJS', 'allocation floor').toFixed(2)}`);
+  return trees;
+}
+
+function encodeSection(trees) {
+  const forgeTrees = encoders.forgeTrees(rootCertificates);
+  const asn1jsTrees = encoders.asn1jsTrees(rootCertificates);
+  const indices = trees.map((_, i) => i);
+  const result = compare('encode: the decoded trees back to DER, µs per certificate', [
+    { name: 'JStoASN1(tree).toBER()', fn: (i) => asn1.JStoASN1(trees[i]).toBER() },
+    { name: 'forge toDer + Buffer', fn: (i) => encoders.forgeToDer(forgeTrees[i]) },
+    { name: 'asn1js toBER', fn: (i) => encoders.asn1jsToBER(asn1jsTrees[i]) },
+  ], indices, options);
+  print(result);
+  console.log(`\n- forge toDer + Buffer / JStoASN1: ${ratio(result, 'forge toDer + Buffer', 'JStoASN1(tree).toBER()').toFixed(2)}×`);
+}
+
+function der(tag, contents) {
+  const n = contents.length;
+  const length = n < 128 ? [n] : n < 256 ? [0x81, n] : n < 65536 ? [0x82, n >> 8, n & 255]
+    : [0x83, n >> 16, (n >> 8) & 255, n & 255];
+  return Buffer.concat([Buffer.from([tag, ...length]), contents]);
+}
+
+function scalingSection() {
+  const cases = [];
+  const ints = Buffer.concat(Array.from({ length: 1e5 }, (_, i) => der(0x02, Buffer.from([i & 0x7f]))));
+  cases.push(['SEQUENCE of 10^5 INTEGERs', der(0x30, ints)]);
+  for (const mib of [1, 4, 16]) cases.push([`OCTET STRING of ${mib} MiB`, der(0x04, Buffer.alloc(mib << 20, 7))]);
+  for (const depth of [10, 100, 200]) {
+    let value = der(0x02, Buffer.from([1]));
+    for (let i = 0; i < depth; i++) value = der(0x30, value);
+    cases.push([`SEQUENCE nested ${depth} deep`, value]);
+  }
+  console.log('\n## scaling: µs per operation\n');
+  console.log('| input | bytes | decode (ASN1toJS) | encode (JStoASN1().toBER()) |');
+  console.log('|---|---:|---:|---:|');
+  for (const [name, bytes] of cases) {
+    const tree = asn1.ASN1toJS(bytes);
+    const result = compare(name, [
+      { name: 'decode', fn: (b) => asn1.ASN1toJS(b) },
+      { name: 'encode', fn: () => asn1.JStoASN1(tree).toBER() },
+    ], [bytes], { rounds: quick ? 3 : 7, warmupRounds: 1, minMs: 20 });
+    const [d, e] = result.rows;
+    console.log(`| ${name} | ${bytes.length} | ${d.median.toFixed(1)} | ${e.median.toFixed(1)} |`);
+  }
+}
+
+const trees = decodeSection();
+encodeSection(trees);
+scalingSection();

@@ -1,0 +1,116 @@
+// Builds the result of a decoding from the program the addon writes for it
+// (see flat_tree.hpp for the operation codes). Compiled once per JavaScript
+// environment; evaluates to the materialising function.
+(function () {
+  'use strict';
+  // Taken once, so that later changes to these globals cannot reach in.
+  const { subarray, utf8Slice } = Buffer.prototype;
+  const sliceArrayBuffer = ArrayBuffer.prototype.slice;
+  const NativeDate = Date;
+  const NativeBigInt = BigInt;
+  const NativeArray = Array;
+
+  return function materialize(program) {
+    const view = new DataView(program.buffer, program.byteOffset, program.byteLength);
+    let at = 0;
+
+    function u32() {
+      const value = view.getUint32(at, true);
+      at += 4;
+      return value;
+    }
+    function f64() {
+      const value = view.getFloat64(at, true);
+      at += 8;
+      return value;
+    }
+    function text() {
+      const length = u32();
+      const start = at;
+      at += length;
+      return utf8Slice.call(program, start, at);
+    }
+    // Byte values are views of the program, which is made afresh for every
+    // call: one allocation per decoding instead of one per value, and no
+    // two values overlap.
+    function octets() {
+      const length = u32();
+      const start = at;
+      at += length;
+      return subarray.call(program, start, at);
+    }
+    function arrayBuffer() {
+      const length = u32();
+      const start = program.byteOffset + at;
+      at += length;
+      return sliceArrayBuffer.call(program.buffer, start, start + length);
+    }
+
+    function value() {
+      switch (program[at++]) {
+        case 0: return null;
+        case 1: return undefined;
+        case 2: return true;
+        case 3: return false;
+        case 4: return NativeBigInt(f64());
+        case 5: {
+          const negative = program[at++] === 1;
+          const magnitude = NativeBigInt('0x' + text());
+          return negative ? -magnitude : magnitude;
+        }
+        case 6: return text();
+        case 7: {
+          const kind = text();
+          return { type: 'string', kind, value: text() };
+        }
+        case 8: return octets();
+        case 9: return arrayBuffer();
+        case 10: {
+          const count = u32();
+          const array = new NativeArray(count);
+          for (let i = 0; i < count; i++) array[i] = value();
+          return array;
+        }
+        case 11: return new NativeDate(f64());
+        case 12: {
+          if (program[at++] === 1) {
+            const kind = text();
+            return { type: 'date', kind, date: new NativeDate(f64()) };
+          }
+          return { type: 'date', date: new NativeDate(f64()) };
+        }
+        case 13: return { type: 'oid', oid: text() };
+        case 14: {
+          const oid = text();
+          return { type: 'set', name: { type: 'oid', oid }, value: value() };
+        }
+        case 15: {
+          const hasCount = program[at++] === 1;
+          const count = program[at++];
+          const bits = octets();
+          return hasCount ? { type: 'bitstring', value: bits, unusedBits: count } : { type: 'bitstring', value: bits };
+        }
+        case 16: {
+          const count = u32();
+          const fieldNames = new NativeArray(count);
+          const values = {};
+          for (let i = 0; i < count; i++) {
+            const name = 'field_' + i;
+            fieldNames[i] = name;
+            values[name] = value();
+          }
+          return { type: 'struct', fieldNames, value: values };
+        }
+        case 17: {
+          const kind = text();
+          const tag = f64();
+          return { type: 'context', kind, value: tag, contains: value() };
+        }
+        default:
+          throw new Error('asn1-native: corrupt decoding program');
+      }
+    }
+
+    return value();
+  };
+})()

@@ -1,0 +1,27 @@
+#include "napi/script.hpp"
+
+#include "napi/classes.hpp"
+#include "napi/status.hpp"
+
+namespace asn1::js {
+
+Result<size_t> compile_script(napi_env env, const char* source) {
+  napi_value text, function;
+  ASN1_TRY(check(napi_create_string_utf8(env, source, NAPI_AUTO_LENGTH, &text)));
+  ASN1_TRY(check(napi_run_script(env, text, &function)));
+  napi_ref ref;
+  ASN1_TRY(check(napi_create_reference(env, function, 1, &ref)));
+  auto& scripts = env_state(env).scripts;
+  scripts.push_back(ref);
+  return scripts.size() - 1;
+}
+
+Result<napi_value> call_script(napi_env env, size_t slot, napi_value argument) {
+  napi_value function, receiver, result;
+  ASN1_TRY(check(napi_get_reference_value(env, env_state(env).scripts.at(slot), &function)));
+  ASN1_TRY(check(napi_get_undefined(env, &receiver)));
+  ASN1_TRY(check(napi_call_function(env, receiver, function, 1, &argument, &result)));
+  return result;
+}
+
+}  // namespace asn1::js

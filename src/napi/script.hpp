@@ -1,0 +1,19 @@
+// JavaScript that the addon carries as source: compiled once per environment
+// and kept in its state, then called from native code.
+#pragma once
+
+#include <node_api.h>
+
+#include <cstddef>
+
+#include "core/result.hpp"
+
+namespace asn1::js {
+
+// Evaluates the source (an expression giving a function) and keeps the
+// function in the environment's state; returns its slot.
+[[nodiscard]] Result<size_t> compile_script(napi_env env, const char* source);
+// Calls the function kept in the slot with one argument.
+[[nodiscard]] Result<napi_value> call_script(napi_env env, size_t slot, napi_value argument);
+
+}  // namespace asn1::js
