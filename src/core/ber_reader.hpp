@@ -1,0 +1,104 @@
+// A non-owning BER reader over a byte span that only shrinks: identifier and
+// length octets, indefinite lengths, child readers and segmented strings.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "core/limits.hpp"
+#include "core/model.hpp"
+#include "core/result.hpp"
+
+namespace asn1 {
+
+using ByteView = std::span<const uint8_t>;
+
+// The two class bits of an identifier octet, as encoded.
+enum class BerClass : uint8_t { Universal = 0, Application = 1, Context = 2, Private = 3 };
+
+struct BerTag {
+  BerClass tag_class = BerClass::Universal;
+  uint32_t number = 0;
+
+  bool operator==(const BerTag&) const = default;
+};
+
+constexpr BerTag universal(uint32_t number) { return {BerClass::Universal, number}; }
+constexpr BerTag context(uint32_t number) { return {BerClass::Context, number}; }
+
+inline constexpr uint32_t kTagBitString = 3;
+inline constexpr uint32_t kTagOctetString = 4;
+inline constexpr uint32_t kTagSequence = 16;
+
+// One delimited TLV. `whole` spans identifier to the last octet (the
+// end-of-contents octets included); `contents` excludes them.
+struct Tlv {
+  BerTag tag;
+  bool constructed = false;
+  bool indefinite = false;
+  ByteView whole;
+  ByteView contents;
+
+  size_t header_size() const { return static_cast<size_t>(contents.data() - whole.data()); }
+};
+
+// Reads TLVs from the front of a span. A failed read leaves the position
+// where it was; a successful one moves past exactly one whole TLV.
+//
+//   BerReader r(bytes);              // 30 03 02 01 05
+//   auto seq = r.read_tagged(universal(16));
+//   BerReader inner(seq->contents);  // 02 01 05
+class BerReader {
+ public:
+  explicit BerReader(ByteView input) : rest_(input) {}
+
+  bool empty() const { return rest_.empty(); }
+  ByteView rest() const { return rest_; }
+
+  // The next TLV of any tag; MalformedData when it is not well formed or
+  // runs past the input.
+  [[nodiscard]] Result<Tlv> read_any();
+  // The next TLV when its class and number are `expected`; MalformedData
+  // (position unchanged) otherwise.
+  [[nodiscard]] Result<Tlv> read_tagged(BerTag expected);
+
+ private:
+  ByteView rest_;
+};
+
+// Delimits the TLV at the start of `input` without consuming anything.
+[[nodiscard]] Result<Tlv> parse_tlv(ByteView input);
+
+// Calls visit(contents) for a primitive TLV, or for each primitive segment of
+// a constructed one, in order; segments carry `segment_tag` and may nest up to
+// kMaxDepth. Fails with MalformedData or with the visitor's failure.
+template <typename Visit>
+[[nodiscard]] Result<void> visit_segments(const Tlv& tlv, uint32_t segment_tag, Visit& visit,
+                                          size_t depth = 0) {
+  if (!tlv.constructed) return visit(tlv.contents);
+  if (depth >= kMaxDepth) return ErrorKind::MalformedData;
+  BerReader segments(tlv.contents);
+  while (!segments.empty()) {
+    auto segment = segments.read_tagged(universal(segment_tag));
+    if (!segment) return std::move(segment).failure();
+    ASN1_TRY(visit_segments(*segment, segment_tag, visit, depth + 1));
+  }
+  return {};
+}
+
+// Appends a string-like TLV's contents to `out` (a byte vector or a
+// std::string): primitive, or the OCTET STRING segments of a constructed one.
+template <typename Out>
+[[nodiscard]] Result<void> append_string_contents(const Tlv& tlv, Out& out) {
+  auto append = [&out](ByteView part) -> Result<void> {
+    out.insert(out.end(), part.begin(), part.end());
+    return {};
+  };
+  return visit_segments(tlv, kTagOctetString, append);
+}
+
+// A primitive TLV's contents without a copy; MalformedData when constructed.
+[[nodiscard]] Result<ByteView> primitive_contents(const Tlv& tlv);
+
+}  // namespace asn1

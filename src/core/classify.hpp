@@ -1,0 +1,43 @@
+// First-octet classification: the tag, class, constructed flag and decoding
+// kind that a byte vector's first identifier octet announces.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "core/ber_reader.hpp"
+#include "core/model.hpp"
+
+namespace asn1 {
+
+// Decoding kind of each universal tag number 0..30; every other number is Unknown.
+inline constexpr std::array<ValueKind, 31> kKindByTag = {
+    ValueKind::Unknown,     ValueKind::Bool,        ValueKind::Integer,     ValueKind::Object,
+    ValueKind::OctetString, ValueKind::Null,        ValueKind::Object,      ValueKind::Unknown,
+    ValueKind::Unknown,     ValueKind::Unknown,     ValueKind::Unknown,     ValueKind::Unknown,
+    ValueKind::String,      ValueKind::Unknown,     ValueKind::Unknown,     ValueKind::Unknown,
+    ValueKind::Sequence,    ValueKind::Object,      ValueKind::OtherString, ValueKind::String,
+    ValueKind::OtherString, ValueKind::OtherString, ValueKind::String,      ValueKind::Time,
+    ValueKind::Time,        ValueKind::OtherString, ValueKind::OtherString, ValueKind::OtherString,
+    ValueKind::OtherString, ValueKind::Unknown,     ValueKind::OtherString,
+};
+
+// A record that borrows its bytes: the unit the decoder works on, so that
+// nested elements are never copied.
+struct RecordView {
+  ByteView data;
+  uint32_t tag = 5;
+  TagClass tag_class = TagClass::Universal;
+  bool constructed = false;
+  ValueKind kind = ValueKind::Null;
+};
+
+// Classifies by the first octet only (0x05 for empty bytes); never fails.
+RecordView classify_view(ByteView data);
+// The same, taking the bytes over into an owning record.
+DecoderRecord classify(Bytes data);
+
+// The borrowed view of an owning record.
+RecordView view_of(const DecoderRecord& record);
+
+}  // namespace asn1

@@ -1,0 +1,226 @@
+// Content routines, the kind dispatch, the SEQUENCE split and the context
+// reader. Nested elements are decoded from spans; only payloads are copied.
+#include "core/decode.hpp"
+
+#include <memory>
+#include <utility>
+
+#include "core/choice.hpp"
+#include "core/values.hpp"
+
+namespace asn1 {
+namespace {
+
+constexpr uint32_t kTagUtcTime = 23;
+constexpr uint32_t kTagGeneralizedTime = 24;
+
+constexpr bool is_read_string_tag(uint32_t tag) {
+  switch (tag) {
+    case 12: case 18: case 19: case 22: case 26: case 27: case 28: case 30:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Reads the TLV at the start of data with universal tag `tag` and parses it.
+template <typename Parse>
+auto read_universal(ByteView data, uint32_t tag, Parse parse) -> decltype(parse(Tlv{})) {
+  BerReader reader(data);
+  auto tlv = reader.read_tagged(universal(tag));
+  if (!tlv) return std::move(tlv).failure();
+  return parse(*tlv);
+}
+
+// Wraps a routine's value into a node, keeping its failure.
+template <typename T, typename Wrap>
+Result<ASN1Data> to_node(Result<T> value, Wrap wrap) {
+  if (!value) return std::move(value).failure();
+  return ASN1Data{wrap(std::move(*value))};
+}
+
+Result<ASN1Data> decode_integer(ByteView data) {
+  if (auto small = read_integer_i64(data)) return ASN1Data{*small};
+  auto big = read_integer_big(data);
+  if (!big) return ErrorKind::MalformedData;
+  return ASN1Data{std::move(*big)};
+}
+
+Result<ASN1Data> decode_named_string(const RecordView& record) {
+  if (record.tag_class != TagClass::Universal) return ErrorKind::UnknownStringFormat;
+  auto text = [&] { return read_character_string(record.data, record.tag, record.tag_class); };
+  switch (record.tag) {
+    case 12: return to_node(text(), [](std::string s) { return Utf8String{std::move(s)}; });
+    case 19: return to_node(text(), [](std::string s) { return PrintableString{std::move(s)}; });
+    case 22: return to_node(text(), [](std::string s) { return Ia5String{std::move(s)}; });
+    default: return ErrorKind::UnknownStringFormat;
+  }
+}
+
+Result<ASN1Data> decode_time(const RecordView& record) {
+  if (record.tag_class != TagClass::Universal ||
+      (record.tag != kTagUtcTime && record.tag != kTagGeneralizedTime))
+    return ErrorKind::UnknownDateFormat;
+  auto time = read_time(record.data);
+  if (!time) return std::move(time).failure();
+  if (time->generalized) return ASN1Data{GeneralizedTime{time->value, 0}};
+  return ASN1Data{UtcTime{time->value}};
+}
+
+Result<ASN1Data> decode_sequence(ByteView data, Nesting& nesting) {
+  SequenceIterator iterator = split_sequence(data);
+  Array array;
+  array.items.reserve(iterator.items.size());
+  while (true) {
+    auto element = next_element(iterator, nesting);
+    if (!element) return std::move(element).failure();
+    if (!element->has_value()) break;
+    array.items.push_back(std::move(**element));
+  }
+  return ASN1Data{std::move(array)};
+}
+
+Result<ASN1Data> decode_object(ByteView data, Nesting& nesting) {
+  BerReader reader(data);
+  auto object = decode_object_choice(reader, nesting);
+  if (!object) return ErrorKind::MalformedData;
+  return make_object(std::move(object->value));
+}
+
+}  // namespace
+
+Result<bool> read_boolean(ByteView data) { return read_universal(data, 1, boolean_value); }
+
+Result<int64_t> read_integer_i64(ByteView data) { return read_universal(data, 2, integer_i64_value); }
+
+Result<BigInt> read_integer_big(ByteView data) { return read_universal(data, 2, integer_big_value); }
+
+Result<std::string> read_character_string(ByteView data, uint32_t tag, TagClass tag_class) {
+  if (tag_class != TagClass::Universal || !is_read_string_tag(tag)) return ErrorKind::UnknownStringFormat;
+  return read_universal(data, tag, [tag](const Tlv& tlv) { return character_string_value(tlv, tag); });
+}
+
+Result<Bytes> read_octet_string(ByteView data) {
+  return read_universal(data, kTagOctetString, octet_string_value);
+}
+
+Result<BitStringValue> read_bit_string(ByteView data) {
+  return read_universal(data, kTagBitString, bit_string_value);
+}
+
+Result<OidValue> read_object_identifier(ByteView data) {
+  return read_universal(data, 6, object_identifier_value);
+}
+
+Result<TimeValue> read_time(ByteView data) {
+  const uint8_t first = data.empty() ? 0x05 : data[0];
+  if (first != kTagUtcTime && first != kTagGeneralizedTime) return ErrorKind::MalformedData;
+  const bool generalized = first == kTagGeneralizedTime;
+  return read_universal(data, first, [generalized](const Tlv& tlv) -> Result<TimeValue> {
+    auto time = time_value(tlv, generalized ? TimePattern::Generalized : TimePattern::Utc);
+    if (!time) return std::move(time).failure();
+    return TimeValue{*time, generalized};
+  });
+}
+
+Result<Bytes> read_any(ByteView data) {
+  auto tlv = parse_tlv(data);
+  if (!tlv) return std::move(tlv).failure();
+  return Bytes(tlv->whole.begin(), tlv->whole.end());
+}
+
+Result<ASN1Data> decode_record(const RecordView& record, Nesting& nesting) {
+  NestingLevel level(nesting);
+  if (!level.entered()) return ErrorKind::MalformedData;
+  const ByteView data = record.data;
+  switch (record.kind) {
+    case ValueKind::Bool:
+      return to_node(read_boolean(data), [](bool b) { return b; });
+    case ValueKind::Integer:
+      return decode_integer(data);
+    case ValueKind::BigInteger:
+      return to_node(read_integer_big(data), [](BigInt b) { return b; });
+    case ValueKind::OtherString:
+      return to_node(read_character_string(data, record.tag, record.tag_class),
+                     [](std::string s) { return Text{std::move(s)}; });
+    case ValueKind::String:
+      return decode_named_string(record);
+    case ValueKind::OctetString:
+      return to_node(read_octet_string(data), [](Bytes b) { return OctetString{std::move(b)}; });
+    case ValueKind::Sequence:
+      return decode_sequence(data, nesting);
+    case ValueKind::Object:
+      return decode_object(data, nesting);
+    case ValueKind::Time:
+      return decode_time(record);
+    case ValueKind::Unknown:
+      return to_node(read_any(data), [](Bytes b) { return RawData{std::move(b)}; });
+    case ValueKind::Null:
+    case ValueKind::Undefined:
+      return ASN1Data{Null{}};
+  }
+  return ErrorKind::MalformedData;  // Not reached: every kind is handled above.
+}
+
+Result<ASN1Data> decode_record(const RecordView& record) {
+  Nesting nesting;
+  return decode_record(record, nesting);
+}
+
+Result<ASN1Data> decode(const DecoderRecord& record) { return decode_record(view_of(record)); }
+
+SequenceIterator split_sequence(ByteView data) {
+  SequenceIterator iterator;
+  BerReader reader(data);
+  auto sequence = reader.read_tagged(universal(kTagSequence));
+  if (!sequence || !sequence->constructed) return iterator;
+  BerReader elements(sequence->contents);
+  std::vector<ByteView> items;
+  while (!elements.empty()) {
+    auto element = elements.read_any();
+    if (!element) return iterator;
+    items.push_back(element->whole);
+  }
+  iterator.count = items.size();
+  iterator.items = std::move(items);
+  return iterator;
+}
+
+Result<std::optional<ASN1Data>> next_element(SequenceIterator& iterator, Nesting& nesting) {
+  if (iterator.position >= iterator.count) return std::optional<ASN1Data>{};
+  const ByteView item = iterator.items[iterator.position++];
+  auto data = decode_record(classify_view(item), nesting);
+  if (!data) return std::move(data).failure();
+  return std::optional<ASN1Data>{std::move(*data)};
+}
+
+Result<std::optional<ASN1Data>> next_element(SequenceIterator& iterator) {
+  Nesting nesting;
+  return next_element(iterator, nesting);
+}
+
+Result<ContextValue> read_context(BerReader& reader, Nesting& nesting) {
+  auto tlv = reader.read_any();
+  if (!tlv) return std::move(tlv).failure();
+  // The whole TLV is well formed, so its header size is exactly what the
+  // identifier and length octets take; the contents run to its end (for an
+  // indefinite length, the end-of-contents octets included).
+  const RecordView head = classify_view(tlv->whole);
+  const ByteView contents = tlv->whole.subspan(tlv->header_size());
+  if (head.constructed) {
+    auto inner = decode_record(classify_view(contents), nesting);
+    if (!inner) return ErrorKind::UknownContext;
+    return ContextValue{"explicit", std::make_unique<ASN1Data>(std::move(*inner)), head.tag};
+  }
+  return ContextValue{"implicit",
+                      std::make_unique<ASN1Data>(ASN1Data{RawData{Bytes(contents.begin(), contents.end())}}),
+                      head.tag};
+}
+
+Result<ContextValue> read_context(ByteView data) {
+  BerReader reader(data);
+  Nesting nesting;
+  return read_context(reader, nesting);
+}
+
+}  // namespace asn1

@@ -1,0 +1,218 @@
+// Base64, hex, UTF-8 and printable-set rules.
+#include "core/text.hpp"
+
+#include <array>
+
+namespace asn1 {
+namespace {
+
+constexpr std::string_view kBase64Alphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr uint8_t kNotBase64 = 0xFF;
+
+constexpr std::array<uint8_t, 256> make_base64_values() {
+  std::array<uint8_t, 256> values{};
+  for (auto& v : values) v = kNotBase64;
+  for (size_t i = 0; i < kBase64Alphabet.size(); ++i)
+    values[static_cast<uint8_t>(kBase64Alphabet[i])] = static_cast<uint8_t>(i);
+  return values;
+}
+constexpr std::array<uint8_t, 256> kBase64Values = make_base64_values();
+
+constexpr int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+constexpr bool in_printable_set(unsigned char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  return std::string_view(" '()+,-./:=?").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+bool all_in_printable_set(std::string_view text) {
+  for (char c : text)
+    if (!in_printable_set(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+bool has_non_ascii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) > 0x7F) return true;
+  return false;
+}
+
+StringType string_type_by(std::string_view text, bool printable) {
+  if (printable) return StringType::Printable;
+  return has_non_ascii(text) ? StringType::Utf8 : StringType::Ia5;
+}
+
+void append_utf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+constexpr bool is_surrogate(uint32_t cp) { return cp >= 0xD800 && cp <= 0xDFFF; }
+
+}  // namespace
+
+Result<Bytes> base64_decode(std::string_view text) {
+  size_t symbols = text.size();
+  // Padding: at most two "=" at the very end, completing a group of four.
+  size_t padding = 0;
+  while (padding < 2 && symbols > 0 && text[symbols - 1] == '=') {
+    --symbols;
+    ++padding;
+  }
+  if (padding > 0 && text.size() % 4 != 0) return ErrorKind::UnknownStringFormat;
+  if (symbols % 4 == 1) return ErrorKind::UnknownStringFormat;  // A lone symbol carries no byte.
+
+  Bytes out;
+  out.reserve(symbols / 4 * 3 + 2);
+  uint32_t acc = 0;
+  int bits = 0;
+  for (size_t i = 0; i < symbols; ++i) {
+    const uint8_t v = kBase64Values[static_cast<unsigned char>(text[i])];
+    if (v == kNotBase64) return ErrorKind::UnknownStringFormat;  // "=" inside the text too.
+    acc = (acc << 6) | v;
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<uint8_t>(acc >> bits));
+      acc &= (1u << bits) - 1;
+    }
+  }
+  if (acc != 0) return ErrorKind::UnknownStringFormat;  // Non-zero leftover bits.
+  return out;
+}
+
+std::string base64_encode(std::span<const uint8_t> bytes) {
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  size_t i = 0;
+  for (; i + 3 <= bytes.size(); i += 3) {
+    const uint32_t group = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+    for (int shift = 18; shift >= 0; shift -= 6) out.push_back(kBase64Alphabet[(group >> shift) & 0x3F]);
+  }
+  const size_t left = bytes.size() - i;
+  if (left > 0) {
+    const uint32_t group = (bytes[i] << 16) | (left == 2 ? bytes[i + 1] << 8 : 0);
+    out.push_back(kBase64Alphabet[(group >> 18) & 0x3F]);
+    out.push_back(kBase64Alphabet[(group >> 12) & 0x3F]);
+    out.push_back(left == 2 ? kBase64Alphabet[(group >> 6) & 0x3F] : '=');
+    out.push_back('=');
+  }
+  return out;
+}
+
+Result<Bytes> hex_decode(std::string_view text) {
+  if (text.size() % 2 != 0) return ErrorKind::UnknownStringFormat;
+  Bytes out(text.size() / 2);
+  for (size_t i = 0; i < out.size(); ++i) {
+    const int high = hex_value(text[2 * i]);
+    const int low = hex_value(text[2 * i + 1]);
+    if (high < 0 || low < 0) return ErrorKind::UnknownStringFormat;
+    out[i] = static_cast<uint8_t>(high << 4 | low);
+  }
+  return out;
+}
+
+bool is_valid_utf8(std::span<const uint8_t> bytes) {
+  size_t i = 0;
+  while (i < bytes.size()) {
+    const uint8_t lead = bytes[i];
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t extra = 0;
+    uint32_t cp = 0;
+    uint32_t min = 0;
+    if ((lead & 0xE0) == 0xC0) {
+      extra = 1, cp = lead & 0x1F, min = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+      extra = 2, cp = lead & 0x0F, min = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+      extra = 3, cp = lead & 0x07, min = 0x10000;
+    } else {
+      return false;
+    }
+    if (extra > bytes.size() - i - 1) return false;
+    for (size_t k = 1; k <= extra; ++k) {
+      const uint8_t next = bytes[i + k];
+      if ((next & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (next & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || is_surrogate(cp)) return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
+Result<std::string> utf16be_to_utf8(std::span<const uint8_t> bytes) {
+  if (bytes.size() % 2 != 0) return ErrorKind::MalformedData;
+  std::string out;
+  out.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size(); i += 2) {
+    uint32_t unit = static_cast<uint32_t>(bytes[i] << 8 | bytes[i + 1]);
+    if (unit >= 0xDC00 && unit <= 0xDFFF) return ErrorKind::MalformedData;  // Lone low surrogate.
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      if (i + 4 > bytes.size()) return ErrorKind::MalformedData;
+      const uint32_t low = static_cast<uint32_t>(bytes[i + 2] << 8 | bytes[i + 3]);
+      if (low < 0xDC00 || low > 0xDFFF) return ErrorKind::MalformedData;
+      unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+      i += 2;
+    }
+    append_utf8(out, unit);
+  }
+  return out;
+}
+
+Result<std::string> ucs4be_to_utf8(std::span<const uint8_t> bytes) {
+  if (bytes.size() % 4 != 0) return ErrorKind::MalformedData;
+  std::string out;
+  out.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size(); i += 4) {
+    const uint32_t cp = static_cast<uint32_t>(bytes[i]) << 24 | bytes[i + 1] << 16 |
+                        bytes[i + 2] << 8 | bytes[i + 3];
+    if (cp > 0x10FFFF || is_surrogate(cp)) return ErrorKind::MalformedData;
+    append_utf8(out, cp);
+  }
+  return out;
+}
+
+bool passes_printable_test(std::string_view text) {
+  size_t start = 0;
+  while (start < text.size()) {
+    const auto c = static_cast<unsigned char>(text[start]);
+    if (c >= 0x21 && c <= 0x7E) break;
+    ++start;  // Bytes of a character above U+007E are all >= 0x80, so skipping by byte is exact.
+  }
+  return all_in_printable_set(text.substr(start));
+}
+
+bool is_printable_string(std::string_view text) { return all_in_printable_set(text); }
+
+StringType natural_string_type(std::string_view text) {
+  return string_type_by(text, passes_printable_test(text));
+}
+
+StringType infer_string_kind(std::string_view text) {
+  return string_type_by(text, is_printable_string(text));
+}
+
+}  // namespace asn1
