@@ -11,6 +11,7 @@ namespace asn1::addon {
 namespace {
 
 constexpr FunctionExport kFunctions[] = {
+    {"ASN1toJS", "asn1_to_js", asn1_to_js},
     {"BufferToBigInt", "get_big_int_from_buffer", buffer_to_big_int},
     {"StringToBigInt", "get_big_int_from_string", string_to_big_int},
     {"ASN1BigIntToBuffer", "get_buffer_from_big_int", big_int_to_buffer},
@@ -18,6 +19,7 @@ constexpr FunctionExport kFunctions[] = {
 };
 
 const js::ClassSpec* const kClasses[] = {
+    &kASN1DecoderClass,
     &kAsn1IteratorClass,
     &kASN1IteratorClass,
 };

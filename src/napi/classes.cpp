@@ -15,6 +15,7 @@ HostError host(napi_status status, std::string message) { return {static_cast<in
 void delete_env_state(napi_env env, void* data, void*) {
   auto* state = static_cast<EnvState*>(data);
   for (auto& [name, ref] : state->constructors) napi_delete_reference(env, ref);
+  state->strings.clear(env);
   delete state;
 }
 

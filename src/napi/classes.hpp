@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/result.hpp"
+#include "napi/strings.hpp"
 
 namespace asn1::js {
 
@@ -28,9 +29,11 @@ struct ClassSpec {
   std::span<const MethodSpec> methods;
 };
 
-// The state one JavaScript environment keeps: its class constructors.
+// The state one JavaScript environment keeps: its class constructors and
+// its cached strings.
 struct EnvState {
   std::vector<std::pair<std::string, napi_ref>> constructors;
+  StringCache strings;
 };
 
 // The state of the calling environment, created at registration.
