@@ -85,10 +85,12 @@ bool read_header(ByteView input, Header& out) {
   return true;
 }
 
+enum class ScanEnd : uint8_t { Found, Malformed, TooDeep };
+
 // Offset just past the end-of-contents octets that close the indefinite TLV
 // whose contents start at `start`. Iterative; nested indefinite levels beyond
 // kMaxDepth fail.
-bool find_indefinite_end(ByteView input, size_t start, size_t& end) {
+ScanEnd find_indefinite_end(ByteView input, size_t start, size_t& end) {
   size_t pos = start;
   size_t open = 1;
   while (open > 0) {
@@ -99,16 +101,16 @@ bool find_indefinite_end(ByteView input, size_t start, size_t& end) {
       continue;
     }
     Header header;
-    if (!read_header(rest, header)) return false;
+    if (!read_header(rest, header)) return ScanEnd::Malformed;
     if (header.indefinite) {
-      if (++open > kMaxDepth) return false;
+      if (++open > kMaxDepth) return ScanEnd::TooDeep;
       pos += header.size;
     } else {
       pos += header.size + header.length;  // Cannot overflow: bounded by rest.size().
     }
   }
   end = pos;
-  return true;
+  return ScanEnd::Found;
 }
 
 // Delimits the TLV at the start of input; a tag other than *expected fails
@@ -123,7 +125,7 @@ Result<Tlv> delimit(ByteView input, const BerTag* expected) {
   tlv.indefinite = header.indefinite;
   if (header.indefinite) {
     size_t end = 0;
-    if (!find_indefinite_end(input, header.size, end)) return ErrorKind::MalformedData;
+    if (find_indefinite_end(input, header.size, end) != ScanEnd::Found) return ErrorKind::MalformedData;
     tlv.whole = input.first(end);
     tlv.contents = input.subspan(header.size, end - 2 - header.size);
   } else {
@@ -136,6 +138,13 @@ Result<Tlv> delimit(ByteView input, const BerTag* expected) {
 }  // namespace
 
 Result<Tlv> parse_tlv(ByteView input) { return delimit(input, nullptr); }
+
+bool nesting_too_deep(ByteView input) {
+  Header header;
+  size_t end = 0;
+  return read_header(input, header) && header.indefinite &&
+         find_indefinite_end(input, header.size, end) == ScanEnd::TooDeep;
+}
 
 Result<Tlv> BerReader::read_any() {
   auto tlv = delimit(rest_, nullptr);

@@ -69,6 +69,9 @@ class BerReader {
 
 // Delimits the TLV at the start of `input` without consuming anything.
 [[nodiscard]] Result<Tlv> parse_tlv(ByteView input);
+// True when the TLV at the start of `input` cannot be delimited only because
+// its indefinite lengths nest deeper than kMaxDepth.
+bool nesting_too_deep(ByteView input);
 
 // Calls visit(contents) for a primitive TLV, or for each primitive segment of
 // a constructed one, in order; segments carry `segment_tag` and may nest up to

@@ -68,7 +68,9 @@ Result<ASN1Data> decode_time(const RecordView& record) {
 }
 
 Result<ASN1Data> decode_sequence(ByteView data, Nesting& nesting) {
-  SequenceIterator iterator = split_sequence(data);
+  auto split = split_sequence(data);
+  if (!split) return std::move(split).failure();
+  SequenceIterator& iterator = *split;
   Array array;
   array.items.reserve(iterator.items.size());
   while (true) {
@@ -169,16 +171,23 @@ Result<ASN1Data> decode_record(const RecordView& record) {
 
 Result<ASN1Data> decode(const DecoderRecord& record) { return decode_record(view_of(record)); }
 
-SequenceIterator split_sequence(ByteView data) {
+Result<SequenceIterator> split_sequence(ByteView data) {
+  // A SEQUENCE that cannot be split is an empty one, unless it is merely
+  // nested too deeply: that is refused like any other nesting overflow.
+  auto unsplittable = [](ByteView at) -> Result<SequenceIterator> {
+    if (nesting_too_deep(at)) return ErrorKind::MalformedData;
+    return SequenceIterator{};
+  };
   SequenceIterator iterator;
   BerReader reader(data);
   auto sequence = reader.read_tagged(universal(kTagSequence));
-  if (!sequence || !sequence->constructed) return iterator;
+  if (!sequence) return unsplittable(data);
+  if (!sequence->constructed) return iterator;
   BerReader elements(sequence->contents);
   std::vector<ByteView> items;
   while (!elements.empty()) {
     auto element = elements.read_any();
-    if (!element) return iterator;
+    if (!element) return unsplittable(elements.rest());
     items.push_back(element->whole);
   }
   iterator.count = items.size();

@@ -56,8 +56,10 @@ struct SequenceIterator {
 };
 
 // Splits a constructed SEQUENCE whose contents are exactly whole TLVs; any
-// other bytes give an empty iterator. Elements are not decoded here.
-SequenceIterator split_sequence(ByteView data);
+// other bytes give an empty iterator. Fails (MalformedData) only when the
+// bytes nest indefinite lengths deeper than kMaxDepth. Elements are not
+// decoded here.
+[[nodiscard]] Result<SequenceIterator> split_sequence(ByteView data);
 // Classifies and decodes the next element; nullopt at the end, or the
 // element's decoding failure.
 [[nodiscard]] Result<std::optional<ASN1Data>> next_element(SequenceIterator& iterator,

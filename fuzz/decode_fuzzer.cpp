@@ -1,0 +1,76 @@
+// libFuzzer target over the decoding engine: classification, dispatch, both
+// CHOICE decoders, the context reader, the SEQUENCE split and every content
+// routine, on the same input.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "core/choice.hpp"
+#include "core/classify.hpp"
+#include "core/decode.hpp"
+#include "core/text.hpp"
+
+namespace {
+
+using asn1::ByteView;
+
+// Decodes each element and checks the iterator's own bookkeeping.
+void walk_sequence(ByteView data) {
+  auto split = asn1::split_sequence(data);
+  if (!split) return;
+  while (true) {
+    auto element = asn1::next_element(*split);
+    if (element && !element->has_value()) break;
+    if (split->position > split->count) __builtin_trap();
+  }
+}
+
+void run_choices(ByteView data) {
+  asn1::BerReader objects(data);
+  asn1::Nesting object_nesting;
+  while (asn1::decode_object_choice(objects, object_nesting).ok()) {
+  }
+  asn1::BerReader elements(data);
+  asn1::Nesting element_nesting;
+  while (asn1::decode_data_choice(elements, element_nesting).ok()) {
+  }
+}
+
+void run_content_routines(ByteView data, const asn1::RecordView& record) {
+  (void)asn1::read_boolean(data);
+  (void)asn1::read_integer_i64(data);
+  (void)asn1::read_integer_big(data);
+  (void)asn1::read_character_string(data, record.tag, record.tag_class);
+  (void)asn1::read_octet_string(data);
+  (void)asn1::read_bit_string(data);
+  (void)asn1::read_object_identifier(data);
+  (void)asn1::read_time(data);
+  (void)asn1::read_any(data);
+  (void)asn1::read_context(data);
+}
+
+// The text rules see the same bytes as text; a Base64 round trip must hold.
+void run_text_rules(ByteView data) {
+  const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
+  if (auto bytes = asn1::base64_decode(text)) {
+    auto again = asn1::base64_decode(asn1::base64_encode(*bytes));
+    if (!again || *again != *bytes) __builtin_trap();
+  }
+  (void)asn1::hex_decode(text);
+  if (asn1::is_valid_utf8(data)) (void)asn1::natural_string_type(text);
+  (void)asn1::utf16be_to_utf8(data);
+  (void)asn1::ucs4be_to_utf8(data);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+  const ByteView data(bytes, size);
+  const asn1::RecordView record = asn1::classify_view(data);
+  (void)asn1::decode_record(record);
+  walk_sequence(data);
+  run_choices(data);
+  run_content_routines(data, record);
+  run_text_rules(data);
+  return 0;
+}
