@@ -82,13 +82,13 @@ napi_value method(napi_env env, napi_callback_info info) {
 // Elements are decoded and converted one at a time, so the first failure
 // ends the walk before any later element is decoded.
 Result<napi_value> into_array(napi_env env, const DecoderRecord& record) {
-  IteratorRecord iterator(record.data);
+  ASN1_TRY_ASSIGN(auto iterator, IteratorRecord::split(record.data));
   Nesting nesting;
   NestingLevel sequence_level(nesting);
   ToJs convert(env);
-  ASN1_TRY_ASSIGN(napi_value array, js::make_array(env, iterator.count()));
+  ASN1_TRY_ASSIGN(napi_value array, js::make_array(env, iterator->count()));
   for (uint32_t index = 0;; ++index) {
-    ASN1_TRY_ASSIGN(std::optional<ASN1Data> element, iterator.next(nesting));
+    ASN1_TRY_ASSIGN(std::optional<ASN1Data> element, iterator->next(nesting));
     if (!element) return array;
     ASN1_TRY_ASSIGN(napi_value value, convert.convert(std::move(*element)));
     ASN1_TRY(js::set_element(env, array, index, value));

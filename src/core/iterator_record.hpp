@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "core/decode.hpp"
@@ -11,11 +12,15 @@ namespace asn1 {
 
 class IteratorRecord {
  public:
-  // Splits `sequence` (bytes that are not a well-formed constructed SEQUENCE
-  // give no items). The items view the record's own copy, so it stays valid
-  // wherever the record goes.
-  explicit IteratorRecord(ByteView sequence)
-      : bytes_(sequence.begin(), sequence.end()), walk_(split_sequence(bytes_)) {}
+  // Splits a copy of `sequence`; bytes that are not a well-formed constructed
+  // SEQUENCE give no items. Fails (MalformedData) only for indefinite lengths
+  // nested deeper than kMaxDepth. The items view the record's own copy, so
+  // they stay valid wherever the record goes.
+  [[nodiscard]] static Result<std::unique_ptr<IteratorRecord>> split(ByteView sequence) {
+    std::unique_ptr<IteratorRecord> record(new IteratorRecord(Bytes(sequence.begin(), sequence.end())));
+    ASN1_TRY_ASSIGN(record->walk_, split_sequence(record->bytes_));
+    return record;
+  }
   IteratorRecord(const IteratorRecord&) = delete;
   IteratorRecord& operator=(const IteratorRecord&) = delete;
 
@@ -25,6 +30,8 @@ class IteratorRecord {
   [[nodiscard]] Result<std::optional<ASN1Data>> next(Nesting& nesting) { return next_element(walk_, nesting); }
 
  private:
+  explicit IteratorRecord(Bytes bytes) : bytes_(std::move(bytes)) {}
+
   Bytes bytes_;
   SequenceIterator walk_;
 };
