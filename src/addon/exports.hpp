@@ -15,12 +15,14 @@ struct FunctionExport {
 };
 
 // Order of the function exports on `exports`.
+napi_value asn1_to_js(napi_env env, napi_callback_info info);
 napi_value js_to_asn1(napi_env env, napi_callback_info info);
 napi_value buffer_to_big_int(napi_env env, napi_callback_info info);
 napi_value string_to_big_int(napi_env env, napi_callback_info info);
 napi_value big_int_to_buffer(napi_env env, napi_callback_info info);
 napi_value integer_to_big_int(napi_env env, napi_callback_info info);
 
+extern const js::ClassSpec kASN1DecoderClass;
 extern const js::ClassSpec kASN1EncoderClass;
 extern const js::ClassSpec kAsn1IteratorClass;
 extern const js::ClassSpec kASN1IteratorClass;

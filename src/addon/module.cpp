@@ -11,6 +11,7 @@ namespace asn1::addon {
 namespace {
 
 constexpr FunctionExport kFunctions[] = {
+    {"ASN1toJS", "asn1_to_js", asn1_to_js},
     {"JStoASN1", "js_to_asn1", js_to_asn1},
     {"BufferToBigInt", "get_big_int_from_buffer", buffer_to_big_int},
     {"StringToBigInt", "get_big_int_from_string", string_to_big_int},
@@ -19,6 +20,7 @@ constexpr FunctionExport kFunctions[] = {
 };
 
 const js::ClassSpec* const kClasses[] = {
+    &kASN1DecoderClass,
     &kASN1EncoderClass,
     &kAsn1IteratorClass,
     &kASN1IteratorClass,

@@ -1,32 +1,39 @@
-// The walk over the elements of one SEQUENCE: the element TLVs, their count
-// and the index of the next one to take.
+// The walk over the elements of one SEQUENCE: a private copy of its bytes,
+// the element TLVs split from them, their count and the read position.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
-#include <span>
-#include <vector>
 
-#include "core/model.hpp"
+#include "core/decode.hpp"
 
 namespace asn1 {
 
 class IteratorRecord {
  public:
-  IteratorRecord() = default;
-  explicit IteratorRecord(std::vector<Bytes> items) : items_(std::move(items)), count_(items_.size()) {}
-
-  uint64_t count() const { return count_; }
-  // The next element TLV, or nothing at the end; the position only moves forward.
-  std::optional<std::span<const uint8_t>> next() {
-    if (position_ == count_) return std::nullopt;
-    return std::span<const uint8_t>(items_[position_++]);
+  // Splits a copy of `sequence`; bytes that are not a well-formed constructed
+  // SEQUENCE give no items. Fails (MalformedData) only for indefinite lengths
+  // nested deeper than kMaxDepth. The items view the record's own copy, so
+  // they stay valid wherever the record goes.
+  [[nodiscard]] static Result<std::unique_ptr<IteratorRecord>> split(ByteView sequence) {
+    std::unique_ptr<IteratorRecord> record(new IteratorRecord(Bytes(sequence.begin(), sequence.end())));
+    ASN1_TRY_ASSIGN(record->walk_, split_sequence(record->bytes_));
+    return record;
   }
+  IteratorRecord(const IteratorRecord&) = delete;
+  IteratorRecord& operator=(const IteratorRecord&) = delete;
+
+  uint64_t count() const { return walk_.count; }
+  // Classifies and decodes the next element: nothing at the end, or the
+  // element's decoding failure. The position only moves forward.
+  [[nodiscard]] Result<std::optional<ASN1Data>> next(Nesting& nesting) { return next_element(walk_, nesting); }
 
  private:
-  std::vector<Bytes> items_;
-  uint64_t count_ = 0;
-  uint64_t position_ = 0;
+  explicit IteratorRecord(Bytes bytes) : bytes_(std::move(bytes)) {}
+
+  Bytes bytes_;
+  SequenceIterator walk_;
 };
 
 }  // namespace asn1

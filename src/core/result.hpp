@@ -64,4 +64,14 @@ class [[nodiscard]] Result<void> {
       return std::move(asn1_try_result_).failure();     \
   } while (0)
 
+// Declares `lhs` from the value of a Result, or propagates its failure:
+// ASN1_TRY_ASSIGN(napi_value key, strings.get(JsText::Type));
+#define ASN1_TRY_ASSIGN(lhs, expr) ASN1_TRY_ASSIGN_AT(lhs, expr, ASN1_TRY_CONCAT(asn1_try_value_, __LINE__))
+#define ASN1_TRY_CONCAT(a, b) ASN1_TRY_CONCAT_IMPL(a, b)
+#define ASN1_TRY_CONCAT_IMPL(a, b) a##b
+#define ASN1_TRY_ASSIGN_AT(lhs, expr, tmp)         \
+  auto tmp = (expr);                               \
+  if (!tmp.ok()) return std::move(tmp).failure();  \
+  lhs = std::move(tmp).value()
+
 }  // namespace asn1

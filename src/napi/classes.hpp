@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/result.hpp"
+#include "napi/strings.hpp"
 
 namespace asn1::js {
 
@@ -29,10 +30,12 @@ struct ClassSpec {
 };
 
 // The state one JavaScript environment keeps: its class constructors and
-// the functions the addon compiles from its own JavaScript source.
+// the functions the addon compiles from its own JavaScript source, and its
+// cached strings.
 struct EnvState {
   std::vector<std::pair<std::string, napi_ref>> constructors;
   std::vector<napi_ref> scripts;
+  StringCache strings;
 };
 
 // The state of the calling environment, created at registration.

@@ -282,6 +282,12 @@ Result<napi_value> make_bigint_u64(napi_env env, uint64_t value) {
   return out;
 }
 
+Result<napi_value> make_bigint_i64(napi_env env, int64_t value) {
+  napi_value out;
+  if (napi_status s = napi_create_bigint_int64(env, value, &out); s != napi_ok) return host(s);
+  return out;
+}
+
 Result<napi_value> make_buffer_copy(napi_env env, std::span<const uint8_t> bytes) {
   napi_value out;
   napi_status s = bytes.empty() ? napi_create_buffer(env, 0, nullptr, &out)
@@ -391,6 +397,14 @@ Result<void> set_named(napi_env env, napi_value object, const char* name, napi_v
   if (napi_status s = napi_set_named_property(env, object, name, value); s != napi_ok)
     return host(s, "Failed to set property with field `" + std::string(name) + "`");
   return {};
+}
+
+Result<napi_value> make_object_with(napi_env env, std::span<const napi_property_descriptor> properties) {
+  napi_value out;
+  if (napi_status s = napi_create_object(env, &out); s != napi_ok) return host(s);
+  if (napi_status s = napi_define_properties(env, out, properties.size(), properties.data()); s != napi_ok)
+    return host(s, "Failed to set the properties of a result object");
+  return out;
 }
 
 }  // namespace asn1::js

@@ -84,6 +84,8 @@ bool millis_in_range(int64_t millis);
 // Result builders.
 [[nodiscard]] Result<napi_value> make_bigint(napi_env env, const BigInt& value);
 [[nodiscard]] Result<napi_value> make_bigint_u64(napi_env env, uint64_t value);
+// Exact for every signed 64-bit value, in one call.
+[[nodiscard]] Result<napi_value> make_bigint_i64(napi_env env, int64_t value);
 [[nodiscard]] Result<napi_value> make_buffer(napi_env env, Bytes bytes);
 [[nodiscard]] Result<napi_value> make_buffer_copy(napi_env env, std::span<const uint8_t> bytes);
 [[nodiscard]] Result<napi_value> make_arraybuffer(napi_env env, Bytes bytes);
@@ -98,5 +100,14 @@ bool millis_in_range(int64_t millis);
 [[nodiscard]] Result<void> set_element(napi_env env, napi_value array, uint32_t index, napi_value value);
 [[nodiscard]] Result<napi_value> make_object(napi_env env);
 [[nodiscard]] Result<void> set_named(napi_env env, napi_value object, const char* name, napi_value value);
+
+// A plain data property (writable, enumerable, configurable) under a key
+// string, for make_object_with.
+inline napi_property_descriptor data_property(napi_value key, napi_value value) {
+  return {nullptr, key, nullptr, nullptr, nullptr, value, napi_default_jsproperty, nullptr};
+}
+// A plain object holding `properties` in their order (which is their
+// enumeration order), made in two Node-API calls.
+[[nodiscard]] Result<napi_value> make_object_with(napi_env env, std::span<const napi_property_descriptor> properties);
 
 }  // namespace asn1::js
