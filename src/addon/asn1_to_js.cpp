@@ -32,7 +32,7 @@ Result<Bytes> read_der(napi_env env, napi_value value) {
 Result<napi_value> decode_to_js(napi_env env, napi_value value) {
   ASN1_TRY_ASSIGN(Bytes der, read_der(env, value));
   ASN1_TRY_ASSIGN(ASN1Data node, decode_record(classify_view(der)));
-  return to_js(env, std::move(node));
+  return to_js(env, node);
 }
 
 }  // namespace

@@ -85,13 +85,11 @@ Result<napi_value> into_array(napi_env env, const DecoderRecord& record) {
   ASN1_TRY_ASSIGN(auto iterator, IteratorRecord::split(record.data));
   Nesting nesting;
   NestingLevel sequence_level(nesting);
-  ToJs convert(env);
-  ASN1_TRY_ASSIGN(napi_value array, js::make_array(env, iterator->count()));
-  for (uint32_t index = 0;; ++index) {
+  ArrayToJs array(static_cast<uint32_t>(iterator->count()));
+  while (true) {
     ASN1_TRY_ASSIGN(std::optional<ASN1Data> element, iterator->next(nesting));
-    if (!element) return array;
-    ASN1_TRY_ASSIGN(napi_value value, convert.convert(std::move(*element)));
-    ASN1_TRY(js::set_element(env, array, index, value));
+    if (!element) return array.finish(env);
+    ASN1_TRY(array.add(*element));
   }
 }
 

@@ -215,4 +215,9 @@ class Flattener {
 
 Result<void> flatten(const ASN1Data& node, Bytes& program) { return Flattener(program).node(node, 0); }
 
+void append_array_header(Bytes& program, uint32_t count) {
+  program.push_back(static_cast<uint8_t>(FlatOp::Array));
+  for (int i = 0; i < 4; ++i) program.push_back(static_cast<uint8_t>(count >> (8 * i)));
+}
+
 }  // namespace asn1::addon

@@ -39,5 +39,7 @@ enum class FlatOp : uint8_t {
 // (a naming attribute whose value kind has no string type, a tree nested
 // deeper than kMaxDepth).
 [[nodiscard]] Result<void> flatten(const ASN1Data& node, Bytes& program);
+// Appends the head of an array whose `count` elements are flattened next.
+void append_array_header(Bytes& program, uint32_t count);
 
 }  // namespace asn1::addon

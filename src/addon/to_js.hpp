@@ -1,37 +1,35 @@
 // Conversion of decoded ASN.1 nodes into JavaScript values and descriptive
-// objects. The whole strategy lives behind ToJs, so it can change (for
-// example to a buffer of instructions read by a JavaScript materialiser)
-// without touching the decoder.
+// objects. Native code flattens the tree into one program (flat_tree.hpp) and
+// a JavaScript materialiser, compiled once per environment, builds the values
+// from it: creating them one Node-API call at a time costs several times more.
 #pragma once
 
 #include <node_api.h>
 
-#include "addon/js_strings.hpp"
 #include "core/model.hpp"
 #include "core/result.hpp"
 
 namespace asn1::addon {
 
-// Converts the nodes of one call; the strings it needs are looked up once
-// per converter, so a caller converting several nodes keeps one.
-class ToJs {
- public:
-  explicit ToJs(napi_env env) : env_(env), strings_(env) {}
+// Compiles the materialiser into the environment; called at registration.
+[[nodiscard]] Result<void> install_to_js(napi_env env);
 
-  // The JavaScript value of `node`, which is taken over. Fails with
-  // MalformedData past kMaxDepth levels of nesting, UnknownStringFormat for a
-  // naming attribute whose value kind has no string type, or the failing
-  // Node-API call's status.
-  [[nodiscard]] Result<napi_value> convert(ASN1Data&& node);
+// The JavaScript value of a decoded node. Fails with MalformedData past
+// kMaxDepth levels of nesting, UnknownStringFormat for a naming attribute
+// whose value kind has no string type, or the failing Node-API call's status.
+[[nodiscard]] Result<napi_value> to_js(napi_env env, const ASN1Data& node);
+
+// An array whose elements are converted one by one as they are added, so a
+// failing element ends the conversion before any later one is looked at.
+class ArrayToJs {
+ public:
+  explicit ArrayToJs(uint32_t count);
+  [[nodiscard]] Result<void> add(const ASN1Data& element);
+  // The array; its length is the count given, so every element must be added.
+  [[nodiscard]] Result<napi_value> finish(napi_env env);
 
  private:
-  napi_env env_;
-  JsStrings strings_;
+  Bytes program_;
 };
-
-// The same for a single node.
-[[nodiscard]] inline Result<napi_value> to_js(napi_env env, ASN1Data&& node) {
-  return ToJs(env).convert(std::move(node));
-}
 
 }  // namespace asn1::addon

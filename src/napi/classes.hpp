@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "core/result.hpp"
-#include "napi/strings.hpp"
 
 namespace asn1::js {
 
@@ -30,12 +29,10 @@ struct ClassSpec {
 };
 
 // The state one JavaScript environment keeps: its class constructors and
-// the functions the addon compiles from its own JavaScript source, and its
-// cached strings.
+// the functions the addon compiles from its own JavaScript source.
 struct EnvState {
   std::vector<std::pair<std::string, napi_ref>> constructors;
   std::vector<napi_ref> scripts;
-  StringCache strings;
 };
 
 // The state of the calling environment, created at registration.
