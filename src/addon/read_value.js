@@ -60,6 +60,7 @@
   const kKeptBlock = 1 << 20;
   // Thrown to stop reading at a failure; never reaches the caller.
   const stop = {};
+  const kNoBytes = new NativeUint8Array(0);
 
   let block = new NativeUint8Array(4096);
   let view = new NativeDataView(block.buffer);
@@ -136,12 +137,13 @@
     if (!verify(block, start, at)) throw stop;
   }
 
-  // The bytes an ArrayBufferView covers, as the host's Buffer reading sees them.
+  // The bytes an ArrayBufferView covers, as the host's Buffer reading sees
+  // them (none when its buffer is detached).
   function viewBytes(value) {
     const tag = typedArrayTag(value);
-    if (tag === 'Uint8Array') return value;
     const length = tag === undefined ? dataViewLength(value) : typedArrayLength(value);
-    if (length === 0) return new NativeUint8Array(0);
+    if (length === 0) return kNoBytes;
+    if (tag === 'Uint8Array') return value;
     return tag === undefined
       ? new NativeUint8Array(dataViewBuffer(value), dataViewOffset(value), length)
       : new NativeUint8Array(typedArrayBuffer(value), typedArrayOffset(value), length);
@@ -399,7 +401,7 @@
     // The inner value of an implicit tag: an ArrayBuffer gives its bytes.
     if (!explicit && isArrayBuffer(contains)) {
       u8(BYTES);
-      return octets(arrayBufferLength(contains) ? new NativeUint8Array(contains) : new NativeUint8Array(0));
+      return octets(arrayBufferLength(contains) ? new NativeUint8Array(contains) : kNoBytes);
     }
     node(contains, depth + 1);
   }
