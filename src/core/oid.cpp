@@ -81,6 +81,7 @@ std::string print_dotted(std::span<const uint32_t> arcs) {
 
 Result<Arcs> parse_dotted(std::string_view text) {
   Arcs arcs;
+  arcs.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '.')) + 1);
   size_t start = 0;
   while (true) {
     size_t dot = text.find('.', start);

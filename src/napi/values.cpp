@@ -16,27 +16,6 @@ constexpr size_t kCopyBelow = 16 * 1024;
 
 void free_bytes(napi_env, void*, void* hint) { delete static_cast<Bytes*>(hint); }
 
-bool is_high_surrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool is_low_surrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
-
-void append_utf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 Result<Bytes> read_byte_array(napi_env env, napi_value array) {
   uint32_t length;
   if (napi_status s = napi_get_array_length(env, array, &length); s != napi_ok)
@@ -60,17 +39,6 @@ Result<Bytes> read_byte_array(napi_env env, napi_value array) {
   return bytes;
 }
 
-// One of the napi_is_* predicates, its failure carrying the status alone.
-template <napi_status (*Predicate)(napi_env, napi_value, bool*)>
-Result<bool> ask(napi_env env, napi_value value) {
-  bool answer = false;
-  if (napi_status s = Predicate(env, value, &answer); s != napi_ok) return host(s);
-  return answer;
-}
-
-const int64_t kMinMillis = days_from_civil(kMinYear, 1, 1) * 86'400'000;
-const int64_t kMaxMillis = days_from_civil(kMaxYear + 1, 1, 1) * 86'400'000 - 1;
-
 }  // namespace
 
 Result<std::string> read_text(napi_env env, napi_value value) {
@@ -90,43 +58,6 @@ Result<std::string> coerce_to_text(napi_env env, napi_value value) {
   // The host writes replacement characters for lone surrogates, so the text
   // is always valid UTF-8.
   return read_text(env, text);
-}
-
-Result<std::u16string> read_utf16_units(napi_env env, napi_value value) {
-  size_t length;
-  if (napi_status s = napi_get_value_string_utf16(env, value, nullptr, 0, &length); s != napi_ok) return host(s);
-  std::u16string units(length, u'\0');
-  size_t written;
-  if (napi_status s = napi_get_value_string_utf16(env, value, units.data(), length + 1, &written); s != napi_ok)
-    return host(s);
-  units.resize(written);
-  return units;
-}
-
-Result<std::string> read_utf16_text(napi_env env, napi_value value) {
-  auto read = read_utf16_units(env, value);
-  if (!read) return std::move(read).failure();
-  const std::u16string& units = *read;
-  const size_t written = units.size();
-  std::string text;
-  text.reserve(written);
-  for (size_t i = 0; i < written; ++i) {
-    char16_t unit = units[i];
-    uint32_t cp = unit;
-    if (is_high_surrogate(unit) && i + 1 < written && is_low_surrogate(units[i + 1])) {
-      cp = 0x10000 + ((unit - 0xD800u) << 10) + (units[++i] - 0xDC00u);
-    } else if (is_high_surrogate(unit) || is_low_surrogate(unit)) {
-      return host(napi_invalid_arg, "invalid utf-16: lone surrogate found");
-    }
-    append_utf8(text, cp);
-  }
-  return text;
-}
-
-Result<napi_value> coerce_to_object(napi_env env, napi_value value) {
-  napi_value object;
-  if (napi_status s = napi_coerce_to_object(env, value, &object); s != napi_ok) return host(s);
-  return object;
 }
 
 Result<BorrowedBuffer> BorrowedBuffer::borrow(napi_env env, napi_value buffer) {
@@ -191,78 +122,10 @@ Result<Bytes> read_byte_source(napi_env env, napi_value value) {
   return copy_arraybuffer(env, value);
 }
 
-Result<uint32_t> read_array_length(napi_env env, napi_value value) {
-  auto array = is_array(env, value);
-  if (!array) return std::move(array).failure();
-  if (!*array) return host(napi_array_expected, "Object is not array");
-  uint32_t length;
-  if (napi_status s = napi_get_array_length(env, value, &length); s != napi_ok) return host(s);
-  return length;
-}
-
-Result<napi_value> get_element(napi_env env, napi_value array, uint32_t index) {
-  napi_value element;
-  if (napi_status s = napi_get_element(env, array, index, &element); s != napi_ok) return host(s);
-  return element;
-}
-
-Result<bool> is_buffer(napi_env env, napi_value value) { return ask<napi_is_buffer>(env, value); }
-Result<bool> is_date(napi_env env, napi_value value) { return ask<napi_is_date>(env, value); }
-Result<bool> is_array(napi_env env, napi_value value) { return ask<napi_is_array>(env, value); }
-Result<bool> is_arraybuffer(napi_env env, napi_value value) { return ask<napi_is_arraybuffer>(env, value); }
-
-Result<napi_value> get_named(napi_env env, napi_value object, const char* name) {
-  napi_value value;
-  if (napi_status s = napi_get_named_property(env, object, name, &value); s != napi_ok)
-    return host(s, "get_named_property error");
-  return value;
-}
-
 HostError property_mismatch(const char* name, HostError inner) {
   inner.message = "Object property '" + std::string(name) + "' type mismatch. " + inner.message;
   return inner;
 }
-
-Result<napi_value> get_named_typed(napi_env env, napi_value object, const char* name, napi_valuetype expected) {
-  auto value = get_named(env, object, name);
-  if (!value) return value;
-  if (auto checked = expect_type(env, *value, expected); !checked)
-    return property_mismatch(name, *checked.failure().host());
-  return value;
-}
-
-Result<bool> has_named(napi_env env, napi_value object, const char* name) {
-  bool present = false;
-  if (napi_status s = napi_has_named_property(env, object, name, &present); s != napi_ok)
-    return host(s, "napi_has_named_property error");
-  return present;
-}
-
-Result<napi_value> get_keyed(napi_env env, napi_value object, napi_value key) {
-  napi_value value;
-  if (napi_status s = napi_get_property(env, object, key, &value); s != napi_ok)
-    return host(s, "get_named_property error");
-  return value;
-}
-
-Result<bool> has_keyed(napi_env env, napi_value object, napi_value key) {
-  bool present = false;
-  if (napi_status s = napi_has_property(env, object, key, &present); s != napi_ok)
-    return host(s, "napi_has_named_property error");
-  return present;
-}
-
-Result<std::optional<int64_t>> read_date_millis(napi_env env, napi_value value) {
-  double millis;
-  if (napi_status s = napi_get_date_value(env, value, &millis); s != napi_ok)
-    return host(s, "Failed to convert a JavaScript Date into a date-time");
-  if (std::isnan(millis)) return std::optional<int64_t>{};
-  if (millis >= 9.2233720368547758e18) return std::optional<int64_t>{INT64_MAX};
-  if (millis <= -9.2233720368547758e18) return std::optional<int64_t>{INT64_MIN};
-  return std::optional<int64_t>{static_cast<int64_t>(millis)};
-}
-
-bool millis_in_range(int64_t millis) { return millis >= kMinMillis && millis <= kMaxMillis; }
 
 Result<napi_value> make_bigint(napi_env env, const BigInt& value) {
   napi_value out;

@@ -21,11 +21,6 @@ namespace asn1::js {
 [[nodiscard]] Result<std::string> read_text(napi_env env, napi_value value);
 // napi_coerce_to_string, then text reading.
 [[nodiscard]] Result<std::string> coerce_to_text(napi_env env, napi_value value);
-// The string's UTF-16 units exactly as the host holds them.
-[[nodiscard]] Result<std::u16string> read_utf16_units(napi_env env, napi_value value);
-// The string's UTF-16 units as UTF-8; a lone surrogate is refused.
-[[nodiscard]] Result<std::string> read_utf16_text(napi_env env, napi_value value);
-[[nodiscard]] Result<napi_value> coerce_to_object(napi_env env, napi_value value);
 
 // The bytes of a Buffer read in place, kept alive by a reference until the
 // borrow ends.
@@ -53,33 +48,9 @@ class BorrowedBuffer {
 // A copy of an ArrayBuffer's bytes (a detached one gives none).
 [[nodiscard]] Result<Bytes> copy_arraybuffer(napi_env env, napi_value arraybuffer);
 
-// Array reading: ArrayExpected "Object is not array" for a non-array.
-[[nodiscard]] Result<uint32_t> read_array_length(napi_env env, napi_value value);
-[[nodiscard]] Result<napi_value> get_element(napi_env env, napi_value array, uint32_t index);
-
-[[nodiscard]] Result<bool> is_buffer(napi_env env, napi_value value);
-[[nodiscard]] Result<bool> is_date(napi_env env, napi_value value);
-[[nodiscard]] Result<bool> is_array(napi_env env, napi_value value);
-[[nodiscard]] Result<bool> is_arraybuffer(napi_env env, napi_value value);
-
-// Named-property reading, untyped and with a type check whose message is
+// A failed check of a typed property read: the status kept, the message
 // prefixed "Object property '{name}' type mismatch. ".
-[[nodiscard]] Result<napi_value> get_named(napi_env env, napi_value object, const char* name);
-[[nodiscard]] Result<napi_value> get_named_typed(napi_env env, napi_value object, const char* name,
-                                                 napi_valuetype expected);
-[[nodiscard]] Result<bool> has_named(napi_env env, napi_value object, const char* name);
-// The same reads by a key value, for names that are not C strings (a name
-// may hold U+0000); same statuses and messages.
-[[nodiscard]] Result<napi_value> get_keyed(napi_env env, napi_value object, napi_value key);
-[[nodiscard]] Result<bool> has_keyed(napi_env env, napi_value object, napi_value key);
-// A failed check of a typed read: the status kept, the message prefixed.
 [[nodiscard]] HostError property_mismatch(const char* name, HostError inner);
-
-// Date reading: milliseconds since the epoch, saturated to the 64-bit range;
-// nothing for an invalid Date (NaN), which names no instant.
-[[nodiscard]] Result<std::optional<int64_t>> read_date_millis(napi_env env, napi_value value);
-// Whether the instant of a millisecond count falls inside the DateTime years.
-bool millis_in_range(int64_t millis);
 
 // Result builders.
 [[nodiscard]] Result<napi_value> make_bigint(napi_env env, const BigInt& value);
