@@ -207,13 +207,12 @@ function tree(value, indent = '') {
     case 'struct':
       return [line(`Struct (${value.fieldNames.length})`),
         ...value.fieldNames.flatMap((name) => [`${indent}  ${name}:`, ...tree(value.value[name], `${indent}    `)])];
-    case 'context':
+    default: // 'context'
       if (value.kind === 'implicit') {
         return [line(`[${value.value}] implicit (${value.contains.byteLength} bytes)${hexLines(value.contains, indent)}`)];
       }
       return [line(`[${value.value}] explicit`), ...tree(value.contains, `${indent}  `)];
   }
-  throw new Error(`unexpected decoded value ${String(value)}`);
 }
 
 // JSON.stringify replacer for the values JSON lacks; `this[key]` is the value before toJSON.
