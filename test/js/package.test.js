@@ -16,7 +16,7 @@ test('the packed tarball ships the build inputs and nothing else', () => {
   const top = [...new Set(files.map((name) => name.split('/')[0]))].sort();
   assert.deepStrictEqual(top, ['CMakeLists.txt', 'LICENSE', 'README.md', 'bin', 'lib', 'package.json', 'src']);
   for (const needed of ['lib/index.js', 'lib/index.mjs', 'lib/index.d.ts', 'bin/asn1-native.js',
-    'src/addon/materialize.js', 'src/addon/materialize_js.hpp.in']) {
+    'src/addon/materialize.js', 'src/addon/read_value.js', 'src/addon/script_js.hpp.in']) {
     assert.ok(files.includes(needed), needed);
   }
   assert.ok(files.some((name) => name.startsWith('src/core/')));
