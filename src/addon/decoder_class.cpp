@@ -85,7 +85,7 @@ Result<napi_value> into_array(napi_env env, const DecoderRecord& record) {
   ASN1_TRY_ASSIGN(auto iterator, IteratorRecord::split(record.data));
   Nesting nesting;
   NestingLevel sequence_level(nesting);
-  ArrayToJs array(static_cast<uint32_t>(iterator->count()));
+  ArrayToJs array(static_cast<uint32_t>(iterator->count()), record.data.size());
   while (true) {
     ASN1_TRY_ASSIGN(std::optional<ASN1Data> element, iterator->next(nesting));
     if (!element) return array.finish(env);

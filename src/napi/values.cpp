@@ -160,35 +160,69 @@ Result<BorrowedBuffer> read_buffer_arg(napi_env env, napi_value value) {
   return BorrowedBuffer::borrow(env, value);
 }
 
-Result<Bytes> copy_buffer(napi_env env, napi_value buffer) {
+namespace {
+
+Result<std::span<const uint8_t>> buffer_bytes(napi_env env, napi_value buffer) {
   void* data = nullptr;
   size_t length = 0;
   if (napi_status s = napi_get_buffer_info(env, buffer, &data, &length); s != napi_ok) return host(s);
-  auto* begin = static_cast<const uint8_t*>(data);
-  return Bytes(begin, begin + length);
+  return std::span<const uint8_t>{static_cast<const uint8_t*>(data), length};
 }
 
-Result<Bytes> copy_arraybuffer(napi_env env, napi_value arraybuffer) {
+// A detached ArrayBuffer has no data and reads as empty.
+Result<std::span<const uint8_t>> arraybuffer_bytes(napi_env env, napi_value arraybuffer) {
   void* data = nullptr;
   size_t length = 0;
   if (napi_status s = napi_get_arraybuffer_info(env, arraybuffer, &data, &length); s != napi_ok) return host(s);
-  if (!data || !length) return Bytes{};
-  auto* begin = static_cast<const uint8_t*>(data);
-  return Bytes(begin, begin + length);
+  if (!data || !length) return std::span<const uint8_t>{};
+  return std::span<const uint8_t>{static_cast<const uint8_t*>(data), length};
 }
 
-Result<Bytes> read_byte_source(napi_env env, napi_value value) {
+Result<Bytes> copy_of(Result<std::span<const uint8_t>> bytes) {
+  if (!bytes) return std::move(bytes).failure();
+  return Bytes(bytes->begin(), bytes->end());
+}
+
+Result<ByteSourceView> borrow(Result<std::span<const uint8_t>> bytes) {
+  if (!bytes) return std::move(bytes).failure();
+  return ByteSourceView::borrowed(*bytes);
+}
+
+}  // namespace
+
+Result<Bytes> copy_buffer(napi_env env, napi_value buffer) { return copy_of(buffer_bytes(env, buffer)); }
+
+Result<Bytes> copy_arraybuffer(napi_env env, napi_value arraybuffer) {
+  return copy_of(arraybuffer_bytes(env, arraybuffer));
+}
+
+Bytes ByteSourceView::take() && {
+  if (!copy_.empty()) return std::move(copy_);
+  return Bytes(borrowed_.begin(), borrowed_.end());
+}
+
+Result<ByteSourceView> view_byte_source(napi_env env, napi_value value) {
   napi_valuetype type;
   if (napi_status s = napi_typeof(env, value, &type); s != napi_ok) return host(s);
   if (type == napi_object) {
     bool array = false;
     if (napi_status s = napi_is_array(env, value, &array); s != napi_ok) return host(s);
-    if (array) return read_byte_array(env, value);
+    if (array) {
+      auto bytes = read_byte_array(env, value);
+      if (!bytes) return std::move(bytes).failure();
+      return ByteSourceView::copied(std::move(*bytes));
+    }
     bool buffer = false;
     if (napi_status s = napi_is_buffer(env, value, &buffer); s != napi_ok) return host(s);
-    if (buffer) return copy_buffer(env, value);
+    if (buffer) return borrow(buffer_bytes(env, value));
   }
-  return copy_arraybuffer(env, value);
+  return borrow(arraybuffer_bytes(env, value));
+}
+
+Result<Bytes> read_byte_source(napi_env env, napi_value value) {
+  auto view = view_byte_source(env, value);
+  if (!view) return std::move(view).failure();
+  return std::move(*view).take();
 }
 
 Result<uint32_t> read_array_length(napi_env env, napi_value value) {
