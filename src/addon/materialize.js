@@ -10,7 +10,9 @@
   const NativeBigInt = BigInt;
   const NativeArray = Array;
 
-  return function materialize(program) {
+  // The program is octets start..end of `buffer`, which other programs share.
+  return function materialize(buffer, start, end) {
+    const program = subarray.call(buffer, start, end);
     const view = new DataView(program.buffer, program.byteOffset, program.byteLength);
     // The texts, decoded at once; each text operand is a length in UTF-16
     // code units cut from them in order (substring is cheap, a decoding
@@ -42,9 +44,8 @@
       textAt += length;
       return texts.substring(start, textAt);
     }
-    // Byte values are views of the program, which is made afresh for every
-    // call: one allocation per decoding instead of one per value, and no
-    // two values overlap.
+    // Byte values are views of the program, whose octets no other call
+    // reuses: no allocation per value, and no two values overlap.
     function octets() {
       const length = u32();
       const start = at;

@@ -3,6 +3,7 @@
 #include "addon/flat_tree.hpp"
 #include "materialize_js.hpp"
 #include "napi/script.hpp"
+#include "napi/status.hpp"
 #include "napi/values.hpp"
 
 namespace asn1::addon {
@@ -12,9 +13,13 @@ namespace {
 constexpr size_t kMaterializerSlot = 0;
 
 Result<napi_value> materialize(napi_env env, FlatProgram& flat) {
-  auto buffer = js::make_buffer_copy(env, flat.finish());
-  if (!buffer) return buffer;
-  return js::call_script(env, kMaterializerSlot, *buffer);
+  const Bytes program = flat.finish();
+  ASN1_TRY_ASSIGN(const js::SlabCopy copy, js::copy_to_slab(env, program));
+  napi_value start, end;
+  ASN1_TRY(js::check(napi_create_double(env, static_cast<double>(copy.offset), &start)));
+  ASN1_TRY(js::check(napi_create_double(env, static_cast<double>(copy.offset + program.size()), &end)));
+  const napi_value arguments[] = {copy.buffer, start, end};
+  return js::call_script(env, kMaterializerSlot, arguments);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "napi/values.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "napi/call.hpp"
+#include "napi/classes.hpp"
 
 namespace asn1::js {
 namespace {
@@ -328,6 +330,35 @@ Result<napi_value> make_buffer_copy(napi_env env, std::span<const uint8_t> bytes
                                 : napi_create_buffer_copy(env, bytes.size(), bytes.data(), nullptr, &out);
   if (s != napi_ok) return host(s, "Failed to create napi buffer");
   return out;
+}
+
+Result<SlabCopy> copy_to_slab(napi_env env, std::span<const uint8_t> bytes) {
+  // Large enough to serve many certificate-sized copies; copies above a
+  // quarter of it go alone, so little of a slab is ever left unused.
+  constexpr size_t kSlabSize = 32 * 1024;
+  if (bytes.size() > kSlabSize / 4) {
+    auto alone = make_buffer_copy(env, bytes);
+    if (!alone) return std::move(alone).failure();
+    return SlabCopy{*alone, 0};
+  }
+  BufferSlab& slab = env_state(env).slab;
+  napi_value buffer;
+  if (!slab.buffer || kSlabSize - slab.used < bytes.size()) {
+    void* data = nullptr;
+    if (napi_status s = napi_create_buffer(env, kSlabSize, &data, &buffer); s != napi_ok)
+      return host(s, "Failed to create napi buffer");
+    napi_ref ref;
+    if (napi_status s = napi_create_reference(env, buffer, 1, &ref); s != napi_ok) return host(s);
+    // The old slab lives on for as long as views of it do.
+    if (slab.buffer) napi_delete_reference(env, slab.buffer);
+    slab = BufferSlab{ref, static_cast<uint8_t*>(data), 0};
+  } else if (napi_status s = napi_get_reference_value(env, slab.buffer, &buffer); s != napi_ok) {
+    return host(s);
+  }
+  const size_t offset = slab.used;
+  if (!bytes.empty()) std::memcpy(slab.data + offset, bytes.data(), bytes.size());
+  slab.used += bytes.size();
+  return SlabCopy{buffer, offset};
 }
 
 Result<napi_value> make_buffer(napi_env env, Bytes bytes) {
