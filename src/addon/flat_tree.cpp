@@ -224,7 +224,9 @@ void append_raw(Bytes& out, T value) {
 }  // namespace
 
 FlatProgram::FlatProgram(size_t size_hint) {
-  ops_.reserve(kHeadSize + size_hint);
+  // Operands add a few octets per value to the encoding's size; the slack
+  // spares a doubling (a full copy) of a program holding one large value.
+  ops_.reserve(kHeadSize + size_hint + size_hint / 8 + 64);
   ops_.resize(kHeadSize);
 }
 
