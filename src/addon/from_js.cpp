@@ -75,7 +75,7 @@ Result<void> install_from_js(napi_env env) {
 }
 
 Result<ASN1Data> value_from_js(napi_env env, napi_value value) {
-  ASN1_TRY_ASSIGN(napi_value program, js::call_script(env, kReaderSlot, value));
+  ASN1_TRY_ASSIGN(napi_value program, js::call_script(env, kReaderSlot, {&value, 1}));
   ASN1_TRY_ASSIGN(auto bytes, program_bytes(env, program));
   return read_value_program(bytes);
 }

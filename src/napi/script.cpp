@@ -21,11 +21,11 @@ Result<size_t> compile_script(napi_env env, const char* source, std::span<const 
   return scripts.size() - 1;
 }
 
-Result<napi_value> call_script(napi_env env, size_t slot, napi_value argument) {
+Result<napi_value> call_script(napi_env env, size_t slot, std::span<const napi_value> arguments) {
   napi_value function, receiver, result;
   ASN1_TRY(check(napi_get_reference_value(env, env_state(env).scripts.at(slot), &function)));
   ASN1_TRY(check(napi_get_undefined(env, &receiver)));
-  ASN1_TRY(check(napi_call_function(env, receiver, function, 1, &argument, &result)));
+  ASN1_TRY(check(napi_call_function(env, receiver, function, arguments.size(), arguments.data(), &result)));
   return result;
 }
 

@@ -1,9 +1,11 @@
 #include "napi/values.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "napi/call.hpp"
+#include "napi/classes.hpp"
 
 namespace asn1::js {
 namespace {
@@ -91,35 +93,69 @@ Result<BorrowedBuffer> read_buffer_arg(napi_env env, napi_value value) {
   return BorrowedBuffer::borrow(env, value);
 }
 
-Result<Bytes> copy_buffer(napi_env env, napi_value buffer) {
+namespace {
+
+Result<std::span<const uint8_t>> buffer_bytes(napi_env env, napi_value buffer) {
   void* data = nullptr;
   size_t length = 0;
   if (napi_status s = napi_get_buffer_info(env, buffer, &data, &length); s != napi_ok) return host(s);
-  auto* begin = static_cast<const uint8_t*>(data);
-  return Bytes(begin, begin + length);
+  return std::span<const uint8_t>{static_cast<const uint8_t*>(data), length};
 }
 
-Result<Bytes> copy_arraybuffer(napi_env env, napi_value arraybuffer) {
+// A detached ArrayBuffer has no data and reads as empty.
+Result<std::span<const uint8_t>> arraybuffer_bytes(napi_env env, napi_value arraybuffer) {
   void* data = nullptr;
   size_t length = 0;
   if (napi_status s = napi_get_arraybuffer_info(env, arraybuffer, &data, &length); s != napi_ok) return host(s);
-  if (!data || !length) return Bytes{};
-  auto* begin = static_cast<const uint8_t*>(data);
-  return Bytes(begin, begin + length);
+  if (!data || !length) return std::span<const uint8_t>{};
+  return std::span<const uint8_t>{static_cast<const uint8_t*>(data), length};
 }
 
-Result<Bytes> read_byte_source(napi_env env, napi_value value) {
+Result<Bytes> copy_of(Result<std::span<const uint8_t>> bytes) {
+  if (!bytes) return std::move(bytes).failure();
+  return Bytes(bytes->begin(), bytes->end());
+}
+
+Result<ByteSourceView> borrow(Result<std::span<const uint8_t>> bytes) {
+  if (!bytes) return std::move(bytes).failure();
+  return ByteSourceView::borrowed(*bytes);
+}
+
+}  // namespace
+
+Result<Bytes> copy_buffer(napi_env env, napi_value buffer) { return copy_of(buffer_bytes(env, buffer)); }
+
+Result<Bytes> copy_arraybuffer(napi_env env, napi_value arraybuffer) {
+  return copy_of(arraybuffer_bytes(env, arraybuffer));
+}
+
+Bytes ByteSourceView::take() && {
+  if (!copy_.empty()) return std::move(copy_);
+  return Bytes(borrowed_.begin(), borrowed_.end());
+}
+
+Result<ByteSourceView> view_byte_source(napi_env env, napi_value value) {
   napi_valuetype type;
   if (napi_status s = napi_typeof(env, value, &type); s != napi_ok) return host(s);
   if (type == napi_object) {
     bool array = false;
     if (napi_status s = napi_is_array(env, value, &array); s != napi_ok) return host(s);
-    if (array) return read_byte_array(env, value);
+    if (array) {
+      auto bytes = read_byte_array(env, value);
+      if (!bytes) return std::move(bytes).failure();
+      return ByteSourceView::copied(std::move(*bytes));
+    }
     bool buffer = false;
     if (napi_status s = napi_is_buffer(env, value, &buffer); s != napi_ok) return host(s);
-    if (buffer) return copy_buffer(env, value);
+    if (buffer) return borrow(buffer_bytes(env, value));
   }
-  return copy_arraybuffer(env, value);
+  return borrow(arraybuffer_bytes(env, value));
+}
+
+Result<Bytes> read_byte_source(napi_env env, napi_value value) {
+  auto view = view_byte_source(env, value);
+  if (!view) return std::move(view).failure();
+  return std::move(*view).take();
 }
 
 HostError property_mismatch(const char* name, HostError inner) {
@@ -157,6 +193,35 @@ Result<napi_value> make_buffer_copy(napi_env env, std::span<const uint8_t> bytes
                                 : napi_create_buffer_copy(env, bytes.size(), bytes.data(), nullptr, &out);
   if (s != napi_ok) return host(s, "Failed to create napi buffer");
   return out;
+}
+
+Result<SlabCopy> copy_to_slab(napi_env env, std::span<const uint8_t> bytes) {
+  // Large enough to serve many certificate-sized copies; copies above a
+  // quarter of it go alone, so little of a slab is ever left unused.
+  constexpr size_t kSlabSize = 32 * 1024;
+  if (bytes.size() > kSlabSize / 4) {
+    auto alone = make_buffer_copy(env, bytes);
+    if (!alone) return std::move(alone).failure();
+    return SlabCopy{*alone, 0};
+  }
+  BufferSlab& slab = env_state(env).slab;
+  napi_value buffer;
+  if (!slab.buffer || kSlabSize - slab.used < bytes.size()) {
+    void* data = nullptr;
+    if (napi_status s = napi_create_buffer(env, kSlabSize, &data, &buffer); s != napi_ok)
+      return host(s, "Failed to create napi buffer");
+    napi_ref ref;
+    if (napi_status s = napi_create_reference(env, buffer, 1, &ref); s != napi_ok) return host(s);
+    // The old slab lives on for as long as views of it do.
+    if (slab.buffer) napi_delete_reference(env, slab.buffer);
+    slab = BufferSlab{ref, static_cast<uint8_t*>(data), 0};
+  } else if (napi_status s = napi_get_reference_value(env, slab.buffer, &buffer); s != napi_ok) {
+    return host(s);
+  }
+  const size_t offset = slab.used;
+  if (!bytes.empty()) std::memcpy(slab.data + offset, bytes.data(), bytes.size());
+  slab.used += bytes.size();
+  return SlabCopy{buffer, offset};
 }
 
 Result<napi_value> make_buffer(napi_env env, Bytes bytes) {

@@ -41,7 +41,26 @@ class BorrowedBuffer {
 
 // InvalidArg "Expected a Buffer value" unless napi_is_buffer holds, then a borrow.
 [[nodiscard]] Result<BorrowedBuffer> read_buffer_arg(napi_env env, napi_value value);
-// An array of numbers 0..255, a Buffer or an ArrayBuffer, copied.
+// The bytes of a byte source for the length of one native call: a Buffer's
+// or an ArrayBuffer's read in place (no JavaScript runs to change them), an
+// array of numbers copied.
+class ByteSourceView {
+ public:
+  static ByteSourceView borrowed(std::span<const uint8_t> bytes) { return ByteSourceView({}, bytes); }
+  static ByteSourceView copied(Bytes bytes) { return ByteSourceView(std::move(bytes), {}); }
+  std::span<const uint8_t> bytes() const { return copy_.empty() ? borrowed_ : copy_; }
+  // The bytes as an owned vector, copied only when borrowed.
+  Bytes take() &&;
+
+ private:
+  ByteSourceView(Bytes copy, std::span<const uint8_t> borrowed) : copy_(std::move(copy)), borrowed_(borrowed) {}
+  Bytes copy_;
+  std::span<const uint8_t> borrowed_;
+};
+
+// An array of numbers 0..255, a Buffer or an ArrayBuffer, read as above.
+[[nodiscard]] Result<ByteSourceView> view_byte_source(napi_env env, napi_value value);
+// The same, copied.
 [[nodiscard]] Result<Bytes> read_byte_source(napi_env env, napi_value value);
 // A copy of a Buffer's bytes.
 [[nodiscard]] Result<Bytes> copy_buffer(napi_env env, napi_value buffer);
@@ -59,6 +78,17 @@ class BorrowedBuffer {
 [[nodiscard]] Result<napi_value> make_bigint_i64(napi_env env, int64_t value);
 [[nodiscard]] Result<napi_value> make_buffer(napi_env env, Bytes bytes);
 [[nodiscard]] Result<napi_value> make_buffer_copy(napi_env env, std::span<const uint8_t> bytes);
+
+// Where copy_to_slab put the bytes: a Buffer and their offset in it.
+struct SlabCopy {
+  napi_value buffer;
+  size_t offset;
+};
+// A copy of `bytes` in a Buffer shared with other small copies of the same
+// environment, as Node's own pool does: a fresh ArrayBuffer per copy costs
+// more than the copy. Regions are never reused, so views of one stay apart
+// from every other. A large copy gets a Buffer of its own at offset 0.
+[[nodiscard]] Result<SlabCopy> copy_to_slab(napi_env env, std::span<const uint8_t> bytes);
 [[nodiscard]] Result<napi_value> make_arraybuffer(napi_env env, Bytes bytes);
 [[nodiscard]] Result<napi_value> make_string(napi_env env, std::string_view text);
 [[nodiscard]] Result<napi_value> make_int64(napi_env env, int64_t value);
