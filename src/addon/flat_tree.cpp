@@ -226,8 +226,12 @@ void append_raw(Bytes& out, T value) {
 FlatProgram::FlatProgram(size_t size_hint) {
   // Operands add a few octets per value to the encoding's size; the slack
   // spares a doubling (a full copy) of a program holding one large value.
-  ops_.reserve(kHeadSize + size_hint + size_hint / 8 + 64);
+  // Texts (dotted OIDs, names) rarely outgrow half the encoding; room for
+  // them at the end of the operations lets finish() append without a copy.
+  const size_t texts_hint = size_hint / 2 + 64;
+  ops_.reserve(kHeadSize + size_hint + size_hint / 8 + 64 + texts_hint);
   ops_.resize(kHeadSize);
+  texts_.reserve(texts_hint);
 }
 
 Result<void> FlatProgram::add(const ASN1Data& node) { return Flattener(*this).node(node, 0); }

@@ -73,15 +73,17 @@ bool oid_arcs_valid(std::span<const uint32_t> arcs) { return arcs.size() >= 2 &&
 
 std::string print_dotted(std::span<const uint32_t> arcs) {
   constexpr size_t kMaxArcText = 11;  // "." and the ten digits of 2^32 - 1
-  char buffer[kMaxArcText];
-  std::string text;
-  text.reserve(arcs.size() * 4);  // Most arcs are below 1000.
+  // Digits go straight into room for the longest text, cut once at the end:
+  // one allocation and no capacity check per arc.
+  std::string text(arcs.size() * kMaxArcText, '\0');
+  char* const begin = text.data();
+  char* const end = begin + text.size();
+  char* at = begin;
   for (size_t i = 0; i < arcs.size(); ++i) {
-    char* at = buffer;
     if (i) *at++ = '.';
-    at = std::to_chars(at, buffer + kMaxArcText, arcs[i]).ptr;
-    text.append(buffer, at);
+    at = std::to_chars(at, end, arcs[i]).ptr;
   }
+  text.resize(static_cast<size_t>(at - begin));
   return text;
 }
 

@@ -111,13 +111,15 @@ Result<napi_value> instantiate(napi_env env, const char* js_name, const char* lo
 }
 
 Result<void*> unwrap(napi_env env, napi_value object, const napi_type_tag& tag, const char* js_name) {
-  const std::string failure =
-      std::string("Failed to unwrap exclusive reference of `") + js_name + "` type from napi value";
+  // The message is built only on failure: every method call unwraps.
+  auto failure = [js_name] {
+    return std::string("Failed to unwrap exclusive reference of `") + js_name + "` type from napi value";
+  };
   bool tagged = false;
   if (napi_check_object_type_tag(env, object, &tag, &tagged) != napi_ok || !tagged)
-    return host(napi_invalid_arg, failure);
+    return host(napi_invalid_arg, failure());
   void* native = nullptr;
-  if (napi_status s = napi_unwrap(env, object, &native); s != napi_ok) return host(s, failure);
+  if (napi_status s = napi_unwrap(env, object, &native); s != napi_ok) return host(s, failure());
   return native;
 }
 
