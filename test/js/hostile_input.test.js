@@ -174,7 +174,14 @@ if (!isMainThread && workerData && workerData.hostileRows) {
   });
 
   test('hostile input in a worker thread', async () => {
-    const worker = new Worker(__filename, { workerData: { hostileRows: true } });
+    // Under ASan (the sanitizer run preloads it) native frames grow several
+    // times over: 256 struct levels need about 8 MiB there, 0.5 MiB in a
+    // normal build, so only the sanitized worker gets more than the default 4.
+    const sanitized = /libasan/.test(process.env.LD_PRELOAD || '');
+    const worker = new Worker(__filename, {
+      workerData: { hostileRows: true },
+      resourceLimits: sanitized ? { stackSizeMb: 16 } : {},
+    });
     const results = await new Promise((resolve, reject) => {
       worker.once('message', resolve);
       worker.once('error', reject);
