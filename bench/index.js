@@ -50,9 +50,9 @@ function encodeSection(trees) {
 }
 
 function der(tag, contents) {
-  const n = contents.length;
-  const length = n < 128 ? [n] : n < 256 ? [0x81, n] : n < 65536 ? [0x82, n >> 8, n & 255]
-    : [0x83, n >> 16, (n >> 8) & 255, n & 255];
+  const octets = [];
+  for (let n = contents.length; n > 0; n = Math.floor(n / 256)) octets.unshift(n % 256);
+  const length = contents.length < 128 ? [contents.length] : [0x80 | octets.length, ...octets];
   return Buffer.concat([Buffer.from([tag, ...length]), contents]);
 }
 

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-addon() { npx cmake-js configure --config Release --CDASN1_NATIVE_SANITIZE="$1" && npx cmake-js build --config Release; }
+addon() { npx cmake-js configure --config Release --CDASN1_NATIVE_SANITIZE="$1" --CDASN1_NATIVE_WERROR="$1" && npx cmake-js build --config Release; }
 restore() { addon OFF >/dev/null; }
 trap restore EXIT
 

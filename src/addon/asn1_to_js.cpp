@@ -19,20 +19,23 @@ Result<Bytes> text_to_bytes(std::string_view text) {
   return hex_decode(text);
 }
 
-Result<Bytes> read_der(napi_env env, napi_value value) {
+// Bytes of a Buffer or ArrayBuffer are read in place: nothing runs JavaScript
+// until the decoded tree no longer refers to them.
+Result<js::ByteSourceView> read_der(napi_env env, napi_value value) {
   ASN1_TRY_ASSIGN(napi_valuetype type, js::type_of(env, value));
-  if (type == napi_null) return Bytes{0x05, 0x00};
+  if (type == napi_null) return js::ByteSourceView::copied(Bytes{0x05, 0x00});
   if (type == napi_string) {
     ASN1_TRY_ASSIGN(std::string text, js::read_text(env, value));
-    return text_to_bytes(text);
+    ASN1_TRY_ASSIGN(Bytes bytes, text_to_bytes(text));
+    return js::ByteSourceView::copied(std::move(bytes));
   }
-  return js::read_byte_source(env, value);
+  return js::view_byte_source(env, value);
 }
 
 Result<napi_value> decode_to_js(napi_env env, napi_value value) {
-  ASN1_TRY_ASSIGN(Bytes der, read_der(env, value));
-  ASN1_TRY_ASSIGN(ASN1Data node, decode_record(classify_view(der)));
-  return to_js(env, node);
+  ASN1_TRY_ASSIGN(js::ByteSourceView der, read_der(env, value));
+  ASN1_TRY_ASSIGN(ASN1Data node, decode_record(classify_view(der.bytes())));
+  return to_js(env, node, der.bytes().size());
 }
 
 }  // namespace

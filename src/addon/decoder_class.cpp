@@ -9,7 +9,6 @@
 #include "addon/to_js.hpp"
 #include "core/classify.hpp"
 #include "core/decode.hpp"
-#include "core/iterator_record.hpp"
 #include "core/text.hpp"
 #include "napi/call.hpp"
 #include "napi/status.hpp"
@@ -81,13 +80,14 @@ napi_value method(napi_env env, napi_callback_info info) {
 
 // Elements are decoded and converted one at a time, so the first failure
 // ends the walk before any later element is decoded.
+// The split views the record's bytes, which outlive the call.
 Result<napi_value> into_array(napi_env env, const DecoderRecord& record) {
-  ASN1_TRY_ASSIGN(auto iterator, IteratorRecord::split(record.data));
+  ASN1_TRY_ASSIGN(SequenceIterator iterator, split_sequence(record.data));
   Nesting nesting;
   NestingLevel sequence_level(nesting);
-  ArrayToJs array(static_cast<uint32_t>(iterator->count()));
+  ArrayToJs array(static_cast<uint32_t>(iterator.count), record.data.size());
   while (true) {
-    ASN1_TRY_ASSIGN(std::optional<ASN1Data> element, iterator->next(nesting));
+    ASN1_TRY_ASSIGN(std::optional<ASN1Data> element, next_element(iterator, nesting));
     if (!element) return array.finish(env);
     ASN1_TRY(array.add(*element));
   }

@@ -1,5 +1,6 @@
 #include "addon/flat_tree.hpp"
 
+#include <bit>
 #include <cstring>
 #include <string_view>
 #include <type_traits>
@@ -19,9 +20,20 @@ bool is_ascii_only(std::string_view text) {
   return true;
 }
 
+// Length of a well-formed UTF-8 text in UTF-16 code units: one per
+// character, two for those above U+FFFF (four-octet forms).
+uint32_t utf16_length(std::string_view text) {
+  uint32_t units = 0;
+  for (unsigned char c : text) units += ((c & 0xC0) != 0x80) + (c >= 0xF0);
+  return units;
+}
+
+// Where the high bit of a text length marks octets kept in place.
+constexpr uint32_t kInlineText = uint32_t{1} << 31;
+
 class Flattener {
  public:
-  explicit Flattener(Bytes& out) : out_(out) {}
+  explicit Flattener(FlatProgram& out) : out_(out) {}
 
   [[nodiscard]] Result<void> node(const ASN1Data& data, size_t depth) {
     if (depth > kMaxDepth) return ErrorKind::MalformedData;
@@ -29,69 +41,54 @@ class Flattener {
   }
 
  private:
-  void op(FlatOp code) { out_.push_back(static_cast<uint8_t>(code)); }
-  void u8(uint8_t value) { out_.push_back(value); }
-  void u32(uint32_t value) {
-    for (int i = 0; i < 4; ++i) out_.push_back(static_cast<uint8_t>(value >> (8 * i)));
-  }
-  void f64(double value) {
-    uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    for (int i = 0; i < 8; ++i) out_.push_back(static_cast<uint8_t>(bits >> (8 * i)));
-  }
-  void octets(std::span<const uint8_t> bytes) {
-    u32(static_cast<uint32_t>(bytes.size()));
-    out_.insert(out_.end(), bytes.begin(), bytes.end());
-  }
-  void text(std::string_view value) {
-    octets({reinterpret_cast<const uint8_t*>(value.data()), value.size()});
-  }
   void string_object(std::string_view kind, std::string_view value) {
-    op(FlatOp::StringObject);
-    text(kind);
-    text(value);
+    out_.op(FlatOp::StringObject);
+    out_.text(kind);
+    out_.text(value);
   }
   void plain_text(std::string_view value) {
-    op(FlatOp::Text);
-    text(value);
+    out_.op(FlatOp::Text);
+    out_.text(value);
   }
-  void millis(const DateTime& time) { f64(static_cast<double>(to_unix_millis(time))); }
+  void millis(const DateTime& time) { out_.f64(static_cast<double>(to_unix_millis(time))); }
 
   Result<void> children(FlatOp code, const std::vector<ASN1Data>& items, size_t depth) {
-    op(code);
-    u32(static_cast<uint32_t>(items.size()));
+    out_.op(code);
+    out_.u32(static_cast<uint32_t>(items.size()));
     for (const auto& item : items) ASN1_TRY(node(item, depth + 1));
     return {};
   }
 
-  void integer(const BigInt& value) {
-    const auto& words = value.words();
+  // Magnitude words least significant first, none for zero.
+  void integer(bool negative, std::span<const uint64_t> words) {
     if (words.empty() || (words.size() == 1 && words[0] < kSafeIntegerBound)) {
       double magnitude = words.empty() ? 0.0 : static_cast<double>(words[0]);
-      op(FlatOp::SafeInteger);
-      f64(value.is_negative() ? -magnitude : magnitude);
+      out_.op(FlatOp::SafeInteger);
+      out_.f64(negative ? -magnitude : magnitude);
       return;
     }
     static constexpr char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(words.size() * 16);
+    std::string hex(words.size() * 16, '0');
+    size_t at = 0;
     for (size_t i = words.size(); i-- > 0;)
-      for (int shift = 60; shift >= 0; shift -= 4) hex += kDigits[(words[i] >> shift) & 15];
-    op(FlatOp::HexInteger);
-    u8(value.is_negative() ? 1 : 0);
-    text(hex);
+      for (int shift = 60; shift >= 0; shift -= 4) hex[at++] = kDigits[(words[i] >> shift) & 15];
+    out_.op(FlatOp::HexInteger);
+    out_.u8(negative ? 1 : 0);
+    out_.text(hex);
   }
 
   Result<void> put(bool value, size_t) {
-    op(value ? FlatOp::True : FlatOp::False);
+    out_.op(value ? FlatOp::True : FlatOp::False);
     return {};
   }
   Result<void> put(int64_t value, size_t) {
-    integer(BigInt::from_i64(value));
+    // Unsigned negation keeps the most negative value exact (2^63).
+    const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    integer(value < 0, std::span(&magnitude, magnitude ? 1 : 0));
     return {};
   }
   Result<void> put(const BigInt& value, size_t) {
-    integer(value);
+    integer(value.is_negative(), value.words());
     return {};
   }
   Result<void> put(const Text& s, size_t) {
@@ -117,39 +114,39 @@ class Flattener {
     return {};
   }
   Result<void> put(const OctetString& s, size_t) {
-    op(FlatOp::Buffer);
-    octets(s.value);
+    out_.op(FlatOp::Buffer);
+    out_.octets(s.value);
     return {};
   }
   Result<void> put(const RawData& s, size_t) {
-    op(FlatOp::ArrayBuffer);
-    octets(s.value);
+    out_.op(FlatOp::ArrayBuffer);
+    out_.octets(s.value);
     return {};
   }
   Result<void> put(const Array& array, size_t depth) { return children(FlatOp::Array, array.items, depth); }
   Result<void> put(const UtcTime& time, size_t) {
-    op(FlatOp::Date);
+    out_.op(FlatOp::Date);
     millis(time.value);
     return {};
   }
   Result<void> put(const GeneralizedTime& time, size_t) {
     // The wall-clock year decides; the Date is the UTC instant either way.
     if (year_of(DateTime{time.value.seconds + time.offset, 0}) >= 2050) {
-      op(FlatOp::Date);
+      out_.op(FlatOp::Date);
     } else {
-      op(FlatOp::DateObject);
-      u8(1);
-      text("general");
+      out_.op(FlatOp::DateObject);
+      out_.u8(1);
+      out_.text("general");
     }
     millis(time.value);
     return {};
   }
   Result<void> put(const Null&, size_t) {
-    op(FlatOp::Null);
+    out_.op(FlatOp::Null);
     return {};
   }
   Result<void> put(const Undefined&, size_t) {
-    op(FlatOp::Undefined);
+    out_.op(FlatOp::Undefined);
     return {};
   }
   Result<void> put(const ObjectNode& object, size_t depth) {
@@ -158,8 +155,8 @@ class Flattener {
   }
 
   Result<void> put_object(const OidValue& oid, size_t) {
-    op(FlatOp::Oid);
-    text(oid.oid);
+    out_.op(FlatOp::Oid);
+    out_.text(oid.oid);
     return {};
   }
   Result<void> put_object(const SetValue& set, size_t) {
@@ -173,8 +170,8 @@ class Flattener {
       type = StringType::Utf8;
     else
       return ErrorKind::UnknownStringFormat;
-    op(FlatOp::Set);
-    text(set.name.oid);
+    out_.op(FlatOp::Set);
+    out_.text(set.name.oid);
     if (natural_string_type(set.value.value) == type)
       plain_text(set.value.value);
     else
@@ -186,38 +183,92 @@ class Flattener {
     return {};
   }
   Result<void> put_object(const DateValue& date, size_t) {
-    op(FlatOp::DateObject);
-    u8(date.kind ? 1 : 0);
-    if (date.kind) text(*date.kind);
+    out_.op(FlatOp::DateObject);
+    out_.u8(date.kind ? 1 : 0);
+    if (date.kind) out_.text(*date.kind);
     millis(date.date);
     return {};
   }
   Result<void> put_object(const BitStringValue& bits, size_t) {
-    op(FlatOp::BitString);
-    u8(bits.unused_bits ? 1 : 0);
-    u8(bits.unused_bits.value_or(0));
-    octets(bits.bits);
+    out_.op(FlatOp::BitString);
+    out_.u8(bits.unused_bits ? 1 : 0);
+    out_.u8(bits.unused_bits.value_or(0));
+    out_.octets(bits.bits);
     return {};
   }
   Result<void> put_object(const Struct& s, size_t depth) { return children(FlatOp::Struct, s.items, depth); }
   Result<void> put_object(const ContextValue& context, size_t depth) {
     if (!context.value) return ErrorKind::MalformedData;
-    op(FlatOp::Context);
-    text(context.kind);
-    f64(context.tag);
+    out_.op(FlatOp::Context);
+    out_.text(context.kind);
+    out_.f64(context.tag);
     return node(*context.value, depth + 1);
   }
 
-  Bytes& out_;
+  FlatProgram& out_;
 };
+
+// Octets of the head: the text encoding and the offset of the texts.
+constexpr size_t kHeadSize = 5;
+
+// Appends the octets of a trivially copyable value, little-endian as on the
+// machines Node runs on.
+template <typename T>
+void append_raw(Bytes& out, T value) {
+  static_assert(std::endian::native == std::endian::little);
+  const size_t at = out.size();
+  out.resize(at + sizeof value);
+  std::memcpy(out.data() + at, &value, sizeof value);
+}
 
 }  // namespace
 
-Result<void> flatten(const ASN1Data& node, Bytes& program) { return Flattener(program).node(node, 0); }
+FlatProgram::FlatProgram(size_t size_hint) {
+  // Operands add a few octets per value to the encoding's size; the slack
+  // spares a doubling (a full copy) of a program holding one large value.
+  ops_.reserve(kHeadSize + size_hint + size_hint / 8 + 64);
+  ops_.resize(kHeadSize);
+}
 
-void append_array_header(Bytes& program, uint32_t count) {
-  program.push_back(static_cast<uint8_t>(FlatOp::Array));
-  for (int i = 0; i < 4; ++i) program.push_back(static_cast<uint8_t>(count >> (8 * i)));
+Result<void> FlatProgram::add(const ASN1Data& node) { return Flattener(*this).node(node, 0); }
+
+void FlatProgram::add_array_header(uint32_t count) {
+  op(FlatOp::Array);
+  u32(count);
+}
+
+void FlatProgram::u32(uint32_t value) { append_raw(ops_, value); }
+
+void FlatProgram::f64(double value) { append_raw(ops_, value); }
+
+void FlatProgram::octets(std::span<const uint8_t> bytes) {
+  u32(static_cast<uint32_t>(bytes.size()));
+  ops_.insert(ops_.end(), bytes.begin(), bytes.end());
+}
+
+void FlatProgram::text(std::string_view value) {
+  const std::span<const uint8_t> bytes{reinterpret_cast<const uint8_t*>(value.data()), value.size()};
+  if (is_ascii_only(value)) {
+    u32(static_cast<uint32_t>(value.size()));
+  } else if (is_valid_utf8(bytes)) {
+    encoding_ = FlatTexts::Utf8;
+    u32(utf16_length(value));
+  } else {
+    // Decoded on its own, so its replacement characters cannot reach a neighbour.
+    u32(static_cast<uint32_t>(value.size()) | kInlineText);
+    ops_.insert(ops_.end(), bytes.begin(), bytes.end());
+    return;
+  }
+  texts_.insert(texts_.end(), bytes.begin(), bytes.end());
+}
+
+Bytes FlatProgram::finish() {
+  const auto texts_at = static_cast<uint32_t>(ops_.size());
+  ops_[0] = static_cast<uint8_t>(encoding_);
+  std::memcpy(ops_.data() + 1, &texts_at, sizeof texts_at);
+  ops_.insert(ops_.end(), texts_.begin(), texts_.end());
+  texts_.clear();
+  return std::move(ops_);
 }
 
 }  // namespace asn1::addon

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/model.hpp"
 #include "core/result.hpp"
@@ -12,7 +13,11 @@ namespace asn1::addon {
 
 // Operation codes of the program. Each is one octet followed by its operands;
 // lengths and counts are unsigned 32-bit, numbers are 64-bit doubles, all
-// little-endian. Text is a length and its UTF-8 octets.
+// little-endian. A text operand is its length in UTF-16 code units: the
+// texts themselves follow the operations, concatenated, and the materialiser
+// decodes them with one call and cuts them out in order. A text that is not
+// well-formed UTF-8 stays in place instead: its octet count with the top bit
+// set, then its octets.
 enum class FlatOp : uint8_t {
   Null,          //
   Undefined,     //
@@ -34,12 +39,38 @@ enum class FlatOp : uint8_t {
   Context,       // text kind, f64 tag, then the contained value
 };
 
-// Appends the program of a decoded node: its JavaScript shape decided here,
-// so that the materialiser never fails. Fails like the conversion itself
-// (a naming attribute whose value kind has no string type, a tree nested
-// deeper than kMaxDepth).
-[[nodiscard]] Result<void> flatten(const ASN1Data& node, Bytes& program);
-// Appends the head of an array whose `count` elements are flattened next.
-void append_array_header(Bytes& program, uint32_t count);
+// How the concatenated texts are decoded: Latin-1 is exact (and cheaper) for
+// texts that are all ASCII.
+enum class FlatTexts : uint8_t { Latin1, Utf8 };
+
+// A program being written. Its head is the text encoding (one octet) and the
+// offset of the texts (u32); the operations follow, then the texts.
+class FlatProgram {
+ public:
+  // `size_hint` is the expected size of the operations, to reserve once.
+  explicit FlatProgram(size_t size_hint = 0);
+
+  // Appends the operations of a decoded node: its JavaScript shape decided
+  // here, so that the materialiser never fails. Fails like the conversion
+  // itself (a naming attribute whose value kind has no string type, a tree
+  // nested deeper than kMaxDepth).
+  [[nodiscard]] Result<void> add(const ASN1Data& node);
+  // Appends the head of an array whose `count` elements are added next.
+  void add_array_header(uint32_t count);
+  // The whole program; the object is left empty.
+  Bytes finish();
+
+  void op(FlatOp code) { ops_.push_back(static_cast<uint8_t>(code)); }
+  void u8(uint8_t value) { ops_.push_back(value); }
+  void u32(uint32_t value);
+  void f64(double value);
+  void octets(std::span<const uint8_t> bytes);
+  void text(std::string_view value);
+
+ private:
+  Bytes ops_;
+  Bytes texts_;
+  FlatTexts encoding_ = FlatTexts::Latin1;
+};
 
 }  // namespace asn1::addon

@@ -4,15 +4,23 @@
 (function () {
   'use strict';
   // Taken once, so that later changes to these globals cannot reach in.
-  const { subarray, utf8Slice } = Buffer.prototype;
+  const { subarray, utf8Slice, latin1Slice } = Buffer.prototype;
   const sliceArrayBuffer = ArrayBuffer.prototype.slice;
   const NativeDate = Date;
   const NativeBigInt = BigInt;
   const NativeArray = Array;
 
-  return function materialize(program) {
+  // The program is octets start..end of `buffer`, which other programs share.
+  return function materialize(buffer, start, end) {
+    const program = subarray.call(buffer, start, end);
     const view = new DataView(program.buffer, program.byteOffset, program.byteLength);
-    let at = 0;
+    // The texts, decoded at once; each text operand is a length in UTF-16
+    // code units cut from them in order (substring is cheap, a decoding
+    // call per text is not).
+    const textsAt = view.getUint32(1, true);
+    const texts = (program[0] === 1 ? utf8Slice : latin1Slice).call(program, textsAt, program.length);
+    let textAt = 0;
+    let at = 5;
 
     function u32() {
       const value = view.getUint32(at, true);
@@ -26,13 +34,18 @@
     }
     function text() {
       const length = u32();
-      const start = at;
-      at += length;
-      return utf8Slice.call(program, start, at);
+      if (length >= 0x80000000) {
+        // Not well-formed UTF-8: its octets stay in place, decoded alone.
+        const start = at;
+        at += length - 0x80000000;
+        return utf8Slice.call(program, start, at);
+      }
+      const start = textAt;
+      textAt += length;
+      return texts.substring(start, textAt);
     }
-    // Byte values are views of the program, which is made afresh for every
-    // call: one allocation per decoding instead of one per value, and no
-    // two values overlap.
+    // Byte values are views of the program, whose octets no other call
+    // reuses: no allocation per value, and no two values overlap.
     function octets() {
       const length = u32();
       const start = at;

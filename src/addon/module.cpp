@@ -5,6 +5,7 @@
 #include <string>
 
 #include "addon/exports.hpp"
+#include "addon/from_js.hpp"
 #include "addon/to_js.hpp"
 #include "napi/status.hpp"
 
@@ -56,6 +57,7 @@ extern "C" NAPI_MODULE_EXPORT napi_value napi_register_module_v1(napi_env env, n
   using namespace asn1::addon;
   asn1::js::install_env_state(env);
   if (auto installed = install_to_js(env); !installed) asn1::js::throw_failure(env, installed.failure());
+  if (auto installed = install_from_js(env); !installed) asn1::js::throw_failure(env, installed.failure());
   for (const auto& entry : kFunctions) install_function(env, exports, entry);
   for (const auto* spec : kClasses) install_class(env, exports, *spec);
   return exports;

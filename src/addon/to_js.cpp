@@ -3,6 +3,7 @@
 #include "addon/flat_tree.hpp"
 #include "materialize_js.hpp"
 #include "napi/script.hpp"
+#include "napi/status.hpp"
 #include "napi/values.hpp"
 
 namespace asn1::addon {
@@ -11,10 +12,14 @@ namespace {
 // The materialiser is the first script compiled into each environment.
 constexpr size_t kMaterializerSlot = 0;
 
-Result<napi_value> materialize(napi_env env, const Bytes& program) {
-  auto buffer = js::make_buffer_copy(env, program);
-  if (!buffer) return buffer;
-  return js::call_script(env, kMaterializerSlot, *buffer);
+Result<napi_value> materialize(napi_env env, FlatProgram& flat) {
+  const Bytes program = flat.finish();
+  ASN1_TRY_ASSIGN(const js::SlabCopy copy, js::copy_to_slab(env, program));
+  napi_value start, end;
+  ASN1_TRY(js::check(napi_create_double(env, static_cast<double>(copy.offset), &start)));
+  ASN1_TRY(js::check(napi_create_double(env, static_cast<double>(copy.offset + program.size()), &end)));
+  const napi_value arguments[] = {copy.buffer, start, end};
+  return js::call_script(env, kMaterializerSlot, arguments);
 }
 
 }  // namespace
@@ -26,15 +31,15 @@ Result<void> install_to_js(napi_env env) {
   return {};
 }
 
-Result<napi_value> to_js(napi_env env, const ASN1Data& node) {
-  Bytes program;
-  ASN1_TRY(flatten(node, program));
+Result<napi_value> to_js(napi_env env, const ASN1Data& node, size_t size_hint) {
+  FlatProgram program(size_hint);
+  ASN1_TRY(program.add(node));
   return materialize(env, program);
 }
 
-ArrayToJs::ArrayToJs(uint32_t count) { append_array_header(program_, count); }
+ArrayToJs::ArrayToJs(uint32_t count, size_t size_hint) : program_(size_hint) { program_.add_array_header(count); }
 
-Result<void> ArrayToJs::add(const ASN1Data& element) { return flatten(element, program_); }
+Result<void> ArrayToJs::add(const ASN1Data& element) { return program_.add(element); }
 
 Result<napi_value> ArrayToJs::finish(napi_env env) { return materialize(env, program_); }
 

@@ -6,6 +6,7 @@
 
 #include <node_api.h>
 
+#include "addon/flat_tree.hpp"
 #include "core/model.hpp"
 #include "core/result.hpp"
 
@@ -17,19 +18,20 @@ namespace asn1::addon {
 // The JavaScript value of a decoded node. Fails with MalformedData past
 // kMaxDepth levels of nesting, UnknownStringFormat for a naming attribute
 // whose value kind has no string type, or the failing Node-API call's status.
-[[nodiscard]] Result<napi_value> to_js(napi_env env, const ASN1Data& node);
+// `size_hint`, the size of the encoding the node came from, sizes the program.
+[[nodiscard]] Result<napi_value> to_js(napi_env env, const ASN1Data& node, size_t size_hint = 0);
 
 // An array whose elements are converted one by one as they are added, so a
 // failing element ends the conversion before any later one is looked at.
 class ArrayToJs {
  public:
-  explicit ArrayToJs(uint32_t count);
+  ArrayToJs(uint32_t count, size_t size_hint);
   [[nodiscard]] Result<void> add(const ASN1Data& element);
   // The array; its length is the count given, so every element must be added.
   [[nodiscard]] Result<napi_value> finish(napi_env env);
 
  private:
-  Bytes program_;
+  FlatProgram program_;
 };
 
 }  // namespace asn1::addon

@@ -116,6 +116,14 @@ ScanEnd find_indefinite_end(ByteView input, size_t start, size_t& end) {
 // Delimits the TLV at the start of input; a tag other than *expected fails
 // before an indefinite length is scanned.
 Result<Tlv> delimit(ByteView input, const BerTag* expected) {
+  // CHOICE decoding tries tag after tag at one position: refuse on the
+  // identifier octet alone when its class or short-form number already differs.
+  if (expected && !input.empty()) {
+    const uint8_t id = input[0];
+    const uint32_t low = id & 0x1F;
+    if (static_cast<BerClass>(id >> 6) != expected->tag_class || (low != 0x1F && low != expected->number))
+      return ErrorKind::MalformedData;
+  }
   Header header;
   if (!read_header(input, header)) return ErrorKind::MalformedData;
   if (expected && header.tag != *expected) return ErrorKind::MalformedData;

@@ -67,17 +67,43 @@ Result<ASN1Data> decode_time(const RecordView& record) {
   return ASN1Data{UtcTime{time->value}};
 }
 
+// The contents of a constructed SEQUENCE made of whole TLVs, with their
+// count. Other bytes give no contents (an empty SEQUENCE), unless they are
+// merely nested too deeply: that is refused like any other nesting overflow.
+struct SequenceContents {
+  ByteView contents;
+  uint64_t count = 0;
+};
+
+Result<SequenceContents> sequence_contents(ByteView data) {
+  auto unsplittable = [](ByteView at) -> Result<SequenceContents> {
+    if (nesting_too_deep(at)) return ErrorKind::MalformedData;
+    return SequenceContents{};
+  };
+  BerReader reader(data);
+  auto sequence = reader.read_tagged(universal(kTagSequence));
+  if (!sequence) return unsplittable(data);
+  if (!sequence->constructed) return SequenceContents{};
+  BerReader elements(sequence->contents);
+  uint64_t count = 0;
+  for (; !elements.empty(); ++count)
+    if (!elements.read_any()) return unsplittable(elements.rest());
+  return SequenceContents{sequence->contents, count};
+}
+
+// Elements are decoded straight from the checked contents; no list of them
+// is kept.
 Result<ASN1Data> decode_sequence(ByteView data, Nesting& nesting) {
-  auto split = split_sequence(data);
-  if (!split) return std::move(split).failure();
-  SequenceIterator& iterator = *split;
+  ASN1_TRY_ASSIGN(const SequenceContents sequence, sequence_contents(data));
   Array array;
-  array.items.reserve(iterator.items.size());
-  while (true) {
-    auto element = next_element(iterator, nesting);
-    if (!element) return std::move(element).failure();
-    if (!element->has_value()) break;
-    array.items.push_back(std::move(**element));
+  array.items.reserve(sequence.count);
+  BerReader elements(sequence.contents);
+  while (!elements.empty()) {
+    auto element = elements.read_any();  // Cannot fail: every element was delimited above.
+    if (!element) return ErrorKind::MalformedData;
+    auto item = decode_record(classify_view(element->whole), nesting);
+    if (!item) return std::move(item).failure();
+    array.items.push_back(std::move(*item));
   }
   return ASN1Data{std::move(array)};
 }
@@ -173,26 +199,16 @@ Result<ASN1Data> decode_record(const RecordView& record) {
 Result<ASN1Data> decode(const DecoderRecord& record) { return decode_record(view_of(record)); }
 
 Result<SequenceIterator> split_sequence(ByteView data) {
-  // A SEQUENCE that cannot be split is an empty one, unless it is merely
-  // nested too deeply: that is refused like any other nesting overflow.
-  auto unsplittable = [](ByteView at) -> Result<SequenceIterator> {
-    if (nesting_too_deep(at)) return ErrorKind::MalformedData;
-    return SequenceIterator{};
-  };
+  ASN1_TRY_ASSIGN(const SequenceContents sequence, sequence_contents(data));
   SequenceIterator iterator;
-  BerReader reader(data);
-  auto sequence = reader.read_tagged(universal(kTagSequence));
-  if (!sequence) return unsplittable(data);
-  if (!sequence->constructed) return iterator;
-  BerReader elements(sequence->contents);
-  std::vector<ByteView> items;
+  iterator.items.reserve(sequence.count);
+  BerReader elements(sequence.contents);
   while (!elements.empty()) {
-    auto element = elements.read_any();
-    if (!element) return unsplittable(elements.rest());
-    items.push_back(element->whole);
+    auto element = elements.read_any();  // Cannot fail: every element was delimited.
+    if (!element) return ErrorKind::MalformedData;
+    iterator.items.push_back(element->whole);
   }
-  iterator.count = items.size();
-  iterator.items = std::move(items);
+  iterator.count = sequence.count;
   return iterator;
 }
 

@@ -85,7 +85,7 @@ class DerBuffer {
   uint8_t* claim_front(size_t n) {
     if (start_ < n) {
       const size_t size = mark();
-      Bytes larger(std::max({block_.size() * 2, size + n, size_t{64}}));
+      Bytes larger(std::max({block_.size() * 2, size + n, kFirstBlock}));
       const size_t new_start = larger.size() - size;
       if (size != 0) std::memcpy(larger.data() + new_start, block_.data() + start_, size);
       block_ = std::move(larger);
@@ -94,6 +94,10 @@ class DerBuffer {
     start_ -= n;
     return block_.data() + start_;
   }
+
+  // Large enough for a typical certificate in one block: every regrowth is
+  // an allocation and a copy.
+  static constexpr size_t kFirstBlock = 2048;
 
   Bytes block_;  // the output is block_[start_, end)
   size_t start_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 
 namespace asn1 {
 namespace {
@@ -71,16 +72,22 @@ std::optional<std::string_view> oid_name_by_dotted(std::string_view dotted) {
 bool oid_arcs_valid(std::span<const uint32_t> arcs) { return arcs.size() >= 2 && arcs[0] <= 2; }
 
 std::string print_dotted(std::span<const uint32_t> arcs) {
+  constexpr size_t kMaxArcText = 11;  // "." and the ten digits of 2^32 - 1
+  char buffer[kMaxArcText];
   std::string text;
+  text.reserve(arcs.size() * 4);  // Most arcs are below 1000.
   for (size_t i = 0; i < arcs.size(); ++i) {
-    if (i) text += '.';
-    text += std::to_string(arcs[i]);
+    char* at = buffer;
+    if (i) *at++ = '.';
+    at = std::to_chars(at, buffer + kMaxArcText, arcs[i]).ptr;
+    text.append(buffer, at);
   }
   return text;
 }
 
 Result<Arcs> parse_dotted(std::string_view text) {
   Arcs arcs;
+  arcs.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '.')) + 1);
   size_t start = 0;
   while (true) {
     size_t dot = text.find('.', start);

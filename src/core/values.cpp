@@ -2,7 +2,9 @@
 // IDENTIFIER and the time types.
 #include "core/values.hpp"
 
+#include <array>
 #include <limits>
+#include <span>
 
 #include "core/oid.hpp"
 #include "core/text.hpp"
@@ -95,26 +97,36 @@ Result<OidValue> object_identifier_value(const Tlv& tlv) {
   if (!contents) return std::move(contents).failure();
   constexpr uint64_t kMaxArc = std::numeric_limits<uint32_t>::max();
   constexpr uint64_t kMaxFirst = kMaxArc + 80;  // "2.{max}" still fits.
-  Arcs arcs;
+  // Every octet ends at most one arc, the first two: short identifiers (all
+  // real ones) need no allocation.
+  constexpr size_t kInlineArcs = 32;
+  std::array<uint32_t, kInlineArcs> inline_arcs;
+  Arcs heap_arcs;
+  std::span<uint32_t> room(inline_arcs);
+  if (contents->size() + 1 > kInlineArcs) {
+    heap_arcs.resize(contents->size() + 1);
+    room = heap_arcs;
+  }
+  size_t count = 0;
   uint64_t sub = 0;
   bool open = false;  // inside a subidentifier
   for (uint8_t octet : *contents) {
     if (!open && octet == 0x80) return ErrorKind::MalformedData;  // Padded subidentifier.
     sub = (sub << 7) | (octet & 0x7F);
-    if (sub > (arcs.empty() ? kMaxFirst : kMaxArc)) return ErrorKind::MalformedData;
+    if (sub > (count == 0 ? kMaxFirst : kMaxArc)) return ErrorKind::MalformedData;
     open = (octet & 0x80) != 0;
     if (open) continue;
-    if (arcs.empty()) {
+    if (count == 0) {
       const uint64_t first = sub < 40 ? 0 : sub < 80 ? 1 : 2;
-      arcs.push_back(static_cast<uint32_t>(first));
-      arcs.push_back(static_cast<uint32_t>(sub - first * 40));
+      room[count++] = static_cast<uint32_t>(first);
+      room[count++] = static_cast<uint32_t>(sub - first * 40);
     } else {
-      arcs.push_back(static_cast<uint32_t>(sub));
+      room[count++] = static_cast<uint32_t>(sub);
     }
     sub = 0;
   }
   if (open) return ErrorKind::MalformedData;  // Last subidentifier cut short.
-  auto text = oid_text_from_arcs(arcs);
+  auto text = oid_text_from_arcs(room.first(count));
   if (!text) return std::move(text).failure();
   return OidValue{std::move(*text)};
 }

@@ -29,8 +29,11 @@ Result<void> expect_type(napi_env env, napi_value value, napi_valuetype expected
   auto type = type_of(env, value);
   if (!type) return std::move(type).failure();
   if (*type == expected) return {};
-  return host(napi_invalid_arg, "Expect value to be " + std::string(type_name(expected)) + ", but received " +
-                                    std::string(type_name(*type)));
+  return host(napi_invalid_arg, type_mismatch_message(expected, *type));
+}
+
+std::string type_mismatch_message(napi_valuetype expected, napi_valuetype actual) {
+  return "Expect value to be " + std::string(type_name(expected)) + ", but received " + std::string(type_name(actual));
 }
 
 std::string optional_mismatch_message(napi_valuetype expected, napi_valuetype actual) {

@@ -5,10 +5,15 @@
 
 namespace asn1::js {
 
-Result<size_t> compile_script(napi_env env, const char* source) {
+Result<size_t> compile_script(napi_env env, const char* source, std::span<const napi_value> setup) {
   napi_value text, function;
   ASN1_TRY(check(napi_create_string_utf8(env, source, NAPI_AUTO_LENGTH, &text)));
   ASN1_TRY(check(napi_run_script(env, text, &function)));
+  if (!setup.empty()) {
+    napi_value receiver, factory = function;
+    ASN1_TRY(check(napi_get_undefined(env, &receiver)));
+    ASN1_TRY(check(napi_call_function(env, receiver, factory, setup.size(), setup.data(), &function)));
+  }
   napi_ref ref;
   ASN1_TRY(check(napi_create_reference(env, function, 1, &ref)));
   auto& scripts = env_state(env).scripts;
@@ -16,11 +21,11 @@ Result<size_t> compile_script(napi_env env, const char* source) {
   return scripts.size() - 1;
 }
 
-Result<napi_value> call_script(napi_env env, size_t slot, napi_value argument) {
+Result<napi_value> call_script(napi_env env, size_t slot, std::span<const napi_value> arguments) {
   napi_value function, receiver, result;
   ASN1_TRY(check(napi_get_reference_value(env, env_state(env).scripts.at(slot), &function)));
   ASN1_TRY(check(napi_get_undefined(env, &receiver)));
-  ASN1_TRY(check(napi_call_function(env, receiver, function, 1, &argument, &result)));
+  ASN1_TRY(check(napi_call_function(env, receiver, function, arguments.size(), arguments.data(), &result)));
   return result;
 }
 

@@ -5,15 +5,18 @@
 #include <node_api.h>
 
 #include <cstddef>
+#include <span>
 
 #include "core/result.hpp"
 
 namespace asn1::js {
 
 // Evaluates the source (an expression giving a function) and keeps the
-// function in the environment's state; returns its slot.
-[[nodiscard]] Result<size_t> compile_script(napi_env env, const char* source);
-// Calls the function kept in the slot with one argument.
-[[nodiscard]] Result<napi_value> call_script(napi_env env, size_t slot, napi_value argument);
+// function in the environment's state; returns its slot. With `setup`
+// arguments the source gives a factory instead: it is called once with them
+// and the function it returns is kept.
+[[nodiscard]] Result<size_t> compile_script(napi_env env, const char* source, std::span<const napi_value> setup = {});
+// Calls the function kept in the slot with the arguments.
+[[nodiscard]] Result<napi_value> call_script(napi_env env, size_t slot, std::span<const napi_value> arguments);
 
 }  // namespace asn1::js

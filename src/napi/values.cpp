@@ -1,9 +1,11 @@
 #include "napi/values.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "napi/call.hpp"
+#include "napi/classes.hpp"
 
 namespace asn1::js {
 namespace {
@@ -15,27 +17,6 @@ HostError host(napi_status status, std::string message = {}) { return {static_ca
 constexpr size_t kCopyBelow = 16 * 1024;
 
 void free_bytes(napi_env, void*, void* hint) { delete static_cast<Bytes*>(hint); }
-
-bool is_high_surrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool is_low_surrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
-
-void append_utf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 Result<Bytes> read_byte_array(napi_env env, napi_value array) {
   uint32_t length;
@@ -60,17 +41,6 @@ Result<Bytes> read_byte_array(napi_env env, napi_value array) {
   return bytes;
 }
 
-// One of the napi_is_* predicates, its failure carrying the status alone.
-template <napi_status (*Predicate)(napi_env, napi_value, bool*)>
-Result<bool> ask(napi_env env, napi_value value) {
-  bool answer = false;
-  if (napi_status s = Predicate(env, value, &answer); s != napi_ok) return host(s);
-  return answer;
-}
-
-const int64_t kMinMillis = days_from_civil(kMinYear, 1, 1) * 86'400'000;
-const int64_t kMaxMillis = days_from_civil(kMaxYear + 1, 1, 1) * 86'400'000 - 1;
-
 }  // namespace
 
 Result<std::string> read_text(napi_env env, napi_value value) {
@@ -90,43 +60,6 @@ Result<std::string> coerce_to_text(napi_env env, napi_value value) {
   // The host writes replacement characters for lone surrogates, so the text
   // is always valid UTF-8.
   return read_text(env, text);
-}
-
-Result<std::u16string> read_utf16_units(napi_env env, napi_value value) {
-  size_t length;
-  if (napi_status s = napi_get_value_string_utf16(env, value, nullptr, 0, &length); s != napi_ok) return host(s);
-  std::u16string units(length, u'\0');
-  size_t written;
-  if (napi_status s = napi_get_value_string_utf16(env, value, units.data(), length + 1, &written); s != napi_ok)
-    return host(s);
-  units.resize(written);
-  return units;
-}
-
-Result<std::string> read_utf16_text(napi_env env, napi_value value) {
-  auto read = read_utf16_units(env, value);
-  if (!read) return std::move(read).failure();
-  const std::u16string& units = *read;
-  const size_t written = units.size();
-  std::string text;
-  text.reserve(written);
-  for (size_t i = 0; i < written; ++i) {
-    char16_t unit = units[i];
-    uint32_t cp = unit;
-    if (is_high_surrogate(unit) && i + 1 < written && is_low_surrogate(units[i + 1])) {
-      cp = 0x10000 + ((unit - 0xD800u) << 10) + (units[++i] - 0xDC00u);
-    } else if (is_high_surrogate(unit) || is_low_surrogate(unit)) {
-      return host(napi_invalid_arg, "invalid utf-16: lone surrogate found");
-    }
-    append_utf8(text, cp);
-  }
-  return text;
-}
-
-Result<napi_value> coerce_to_object(napi_env env, napi_value value) {
-  napi_value object;
-  if (napi_status s = napi_coerce_to_object(env, value, &object); s != napi_ok) return host(s);
-  return object;
 }
 
 Result<BorrowedBuffer> BorrowedBuffer::borrow(napi_env env, napi_value buffer) {
@@ -160,109 +93,75 @@ Result<BorrowedBuffer> read_buffer_arg(napi_env env, napi_value value) {
   return BorrowedBuffer::borrow(env, value);
 }
 
-Result<Bytes> copy_buffer(napi_env env, napi_value buffer) {
+namespace {
+
+Result<std::span<const uint8_t>> buffer_bytes(napi_env env, napi_value buffer) {
   void* data = nullptr;
   size_t length = 0;
   if (napi_status s = napi_get_buffer_info(env, buffer, &data, &length); s != napi_ok) return host(s);
-  auto* begin = static_cast<const uint8_t*>(data);
-  return Bytes(begin, begin + length);
+  return std::span<const uint8_t>{static_cast<const uint8_t*>(data), length};
 }
 
-Result<Bytes> copy_arraybuffer(napi_env env, napi_value arraybuffer) {
+// A detached ArrayBuffer has no data and reads as empty.
+Result<std::span<const uint8_t>> arraybuffer_bytes(napi_env env, napi_value arraybuffer) {
   void* data = nullptr;
   size_t length = 0;
   if (napi_status s = napi_get_arraybuffer_info(env, arraybuffer, &data, &length); s != napi_ok) return host(s);
-  if (!data || !length) return Bytes{};
-  auto* begin = static_cast<const uint8_t*>(data);
-  return Bytes(begin, begin + length);
+  if (!data || !length) return std::span<const uint8_t>{};
+  return std::span<const uint8_t>{static_cast<const uint8_t*>(data), length};
 }
 
-Result<Bytes> read_byte_source(napi_env env, napi_value value) {
+Result<Bytes> copy_of(Result<std::span<const uint8_t>> bytes) {
+  if (!bytes) return std::move(bytes).failure();
+  return Bytes(bytes->begin(), bytes->end());
+}
+
+Result<ByteSourceView> borrow(Result<std::span<const uint8_t>> bytes) {
+  if (!bytes) return std::move(bytes).failure();
+  return ByteSourceView::borrowed(*bytes);
+}
+
+}  // namespace
+
+Result<Bytes> copy_buffer(napi_env env, napi_value buffer) { return copy_of(buffer_bytes(env, buffer)); }
+
+Result<Bytes> copy_arraybuffer(napi_env env, napi_value arraybuffer) {
+  return copy_of(arraybuffer_bytes(env, arraybuffer));
+}
+
+Bytes ByteSourceView::take() && {
+  if (!copy_.empty()) return std::move(copy_);
+  return Bytes(borrowed_.begin(), borrowed_.end());
+}
+
+Result<ByteSourceView> view_byte_source(napi_env env, napi_value value) {
   napi_valuetype type;
   if (napi_status s = napi_typeof(env, value, &type); s != napi_ok) return host(s);
   if (type == napi_object) {
     bool array = false;
     if (napi_status s = napi_is_array(env, value, &array); s != napi_ok) return host(s);
-    if (array) return read_byte_array(env, value);
+    if (array) {
+      auto bytes = read_byte_array(env, value);
+      if (!bytes) return std::move(bytes).failure();
+      return ByteSourceView::copied(std::move(*bytes));
+    }
     bool buffer = false;
     if (napi_status s = napi_is_buffer(env, value, &buffer); s != napi_ok) return host(s);
-    if (buffer) return copy_buffer(env, value);
+    if (buffer) return borrow(buffer_bytes(env, value));
   }
-  return copy_arraybuffer(env, value);
+  return borrow(arraybuffer_bytes(env, value));
 }
 
-Result<uint32_t> read_array_length(napi_env env, napi_value value) {
-  auto array = is_array(env, value);
-  if (!array) return std::move(array).failure();
-  if (!*array) return host(napi_array_expected, "Object is not array");
-  uint32_t length;
-  if (napi_status s = napi_get_array_length(env, value, &length); s != napi_ok) return host(s);
-  return length;
-}
-
-Result<napi_value> get_element(napi_env env, napi_value array, uint32_t index) {
-  napi_value element;
-  if (napi_status s = napi_get_element(env, array, index, &element); s != napi_ok) return host(s);
-  return element;
-}
-
-Result<bool> is_buffer(napi_env env, napi_value value) { return ask<napi_is_buffer>(env, value); }
-Result<bool> is_date(napi_env env, napi_value value) { return ask<napi_is_date>(env, value); }
-Result<bool> is_array(napi_env env, napi_value value) { return ask<napi_is_array>(env, value); }
-Result<bool> is_arraybuffer(napi_env env, napi_value value) { return ask<napi_is_arraybuffer>(env, value); }
-
-Result<napi_value> get_named(napi_env env, napi_value object, const char* name) {
-  napi_value value;
-  if (napi_status s = napi_get_named_property(env, object, name, &value); s != napi_ok)
-    return host(s, "get_named_property error");
-  return value;
+Result<Bytes> read_byte_source(napi_env env, napi_value value) {
+  auto view = view_byte_source(env, value);
+  if (!view) return std::move(view).failure();
+  return std::move(*view).take();
 }
 
 HostError property_mismatch(const char* name, HostError inner) {
   inner.message = "Object property '" + std::string(name) + "' type mismatch. " + inner.message;
   return inner;
 }
-
-Result<napi_value> get_named_typed(napi_env env, napi_value object, const char* name, napi_valuetype expected) {
-  auto value = get_named(env, object, name);
-  if (!value) return value;
-  if (auto checked = expect_type(env, *value, expected); !checked)
-    return property_mismatch(name, *checked.failure().host());
-  return value;
-}
-
-Result<bool> has_named(napi_env env, napi_value object, const char* name) {
-  bool present = false;
-  if (napi_status s = napi_has_named_property(env, object, name, &present); s != napi_ok)
-    return host(s, "napi_has_named_property error");
-  return present;
-}
-
-Result<napi_value> get_keyed(napi_env env, napi_value object, napi_value key) {
-  napi_value value;
-  if (napi_status s = napi_get_property(env, object, key, &value); s != napi_ok)
-    return host(s, "get_named_property error");
-  return value;
-}
-
-Result<bool> has_keyed(napi_env env, napi_value object, napi_value key) {
-  bool present = false;
-  if (napi_status s = napi_has_property(env, object, key, &present); s != napi_ok)
-    return host(s, "napi_has_named_property error");
-  return present;
-}
-
-Result<std::optional<int64_t>> read_date_millis(napi_env env, napi_value value) {
-  double millis;
-  if (napi_status s = napi_get_date_value(env, value, &millis); s != napi_ok)
-    return host(s, "Failed to convert a JavaScript Date into a date-time");
-  if (std::isnan(millis)) return std::optional<int64_t>{};
-  if (millis >= 9.2233720368547758e18) return std::optional<int64_t>{INT64_MAX};
-  if (millis <= -9.2233720368547758e18) return std::optional<int64_t>{INT64_MIN};
-  return std::optional<int64_t>{static_cast<int64_t>(millis)};
-}
-
-bool millis_in_range(int64_t millis) { return millis >= kMinMillis && millis <= kMaxMillis; }
 
 Result<napi_value> make_bigint(napi_env env, const BigInt& value) {
   napi_value out;
@@ -294,6 +193,35 @@ Result<napi_value> make_buffer_copy(napi_env env, std::span<const uint8_t> bytes
                                 : napi_create_buffer_copy(env, bytes.size(), bytes.data(), nullptr, &out);
   if (s != napi_ok) return host(s, "Failed to create napi buffer");
   return out;
+}
+
+Result<SlabCopy> copy_to_slab(napi_env env, std::span<const uint8_t> bytes) {
+  // Large enough to serve many certificate-sized copies; copies above a
+  // quarter of it go alone, so little of a slab is ever left unused.
+  constexpr size_t kSlabSize = 32 * 1024;
+  if (bytes.size() > kSlabSize / 4) {
+    auto alone = make_buffer_copy(env, bytes);
+    if (!alone) return std::move(alone).failure();
+    return SlabCopy{*alone, 0};
+  }
+  BufferSlab& slab = env_state(env).slab;
+  napi_value buffer;
+  if (!slab.buffer || kSlabSize - slab.used < bytes.size()) {
+    void* data = nullptr;
+    if (napi_status s = napi_create_buffer(env, kSlabSize, &data, &buffer); s != napi_ok)
+      return host(s, "Failed to create napi buffer");
+    napi_ref ref;
+    if (napi_status s = napi_create_reference(env, buffer, 1, &ref); s != napi_ok) return host(s);
+    // The old slab lives on for as long as views of it do.
+    if (slab.buffer) napi_delete_reference(env, slab.buffer);
+    slab = BufferSlab{ref, static_cast<uint8_t*>(data), 0};
+  } else if (napi_status s = napi_get_reference_value(env, slab.buffer, &buffer); s != napi_ok) {
+    return host(s);
+  }
+  const size_t offset = slab.used;
+  if (!bytes.empty()) std::memcpy(slab.data + offset, bytes.data(), bytes.size());
+  slab.used += bytes.size();
+  return SlabCopy{buffer, offset};
 }
 
 Result<napi_value> make_buffer(napi_env env, Bytes bytes) {

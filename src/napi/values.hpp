@@ -21,11 +21,6 @@ namespace asn1::js {
 [[nodiscard]] Result<std::string> read_text(napi_env env, napi_value value);
 // napi_coerce_to_string, then text reading.
 [[nodiscard]] Result<std::string> coerce_to_text(napi_env env, napi_value value);
-// The string's UTF-16 units exactly as the host holds them.
-[[nodiscard]] Result<std::u16string> read_utf16_units(napi_env env, napi_value value);
-// The string's UTF-16 units as UTF-8; a lone surrogate is refused.
-[[nodiscard]] Result<std::string> read_utf16_text(napi_env env, napi_value value);
-[[nodiscard]] Result<napi_value> coerce_to_object(napi_env env, napi_value value);
 
 // The bytes of a Buffer read in place, kept alive by a reference until the
 // borrow ends.
@@ -46,40 +41,35 @@ class BorrowedBuffer {
 
 // InvalidArg "Expected a Buffer value" unless napi_is_buffer holds, then a borrow.
 [[nodiscard]] Result<BorrowedBuffer> read_buffer_arg(napi_env env, napi_value value);
-// An array of numbers 0..255, a Buffer or an ArrayBuffer, copied.
+// The bytes of a byte source for the length of one native call: a Buffer's
+// or an ArrayBuffer's read in place (no JavaScript runs to change them), an
+// array of numbers copied.
+class ByteSourceView {
+ public:
+  static ByteSourceView borrowed(std::span<const uint8_t> bytes) { return ByteSourceView({}, bytes); }
+  static ByteSourceView copied(Bytes bytes) { return ByteSourceView(std::move(bytes), {}); }
+  std::span<const uint8_t> bytes() const { return copy_.empty() ? borrowed_ : copy_; }
+  // The bytes as an owned vector, copied only when borrowed.
+  Bytes take() &&;
+
+ private:
+  ByteSourceView(Bytes copy, std::span<const uint8_t> borrowed) : copy_(std::move(copy)), borrowed_(borrowed) {}
+  Bytes copy_;
+  std::span<const uint8_t> borrowed_;
+};
+
+// An array of numbers 0..255, a Buffer or an ArrayBuffer, read as above.
+[[nodiscard]] Result<ByteSourceView> view_byte_source(napi_env env, napi_value value);
+// The same, copied.
 [[nodiscard]] Result<Bytes> read_byte_source(napi_env env, napi_value value);
 // A copy of a Buffer's bytes.
 [[nodiscard]] Result<Bytes> copy_buffer(napi_env env, napi_value buffer);
 // A copy of an ArrayBuffer's bytes (a detached one gives none).
 [[nodiscard]] Result<Bytes> copy_arraybuffer(napi_env env, napi_value arraybuffer);
 
-// Array reading: ArrayExpected "Object is not array" for a non-array.
-[[nodiscard]] Result<uint32_t> read_array_length(napi_env env, napi_value value);
-[[nodiscard]] Result<napi_value> get_element(napi_env env, napi_value array, uint32_t index);
-
-[[nodiscard]] Result<bool> is_buffer(napi_env env, napi_value value);
-[[nodiscard]] Result<bool> is_date(napi_env env, napi_value value);
-[[nodiscard]] Result<bool> is_array(napi_env env, napi_value value);
-[[nodiscard]] Result<bool> is_arraybuffer(napi_env env, napi_value value);
-
-// Named-property reading, untyped and with a type check whose message is
+// A failed check of a typed property read: the status kept, the message
 // prefixed "Object property '{name}' type mismatch. ".
-[[nodiscard]] Result<napi_value> get_named(napi_env env, napi_value object, const char* name);
-[[nodiscard]] Result<napi_value> get_named_typed(napi_env env, napi_value object, const char* name,
-                                                 napi_valuetype expected);
-[[nodiscard]] Result<bool> has_named(napi_env env, napi_value object, const char* name);
-// The same reads by a key value, for names that are not C strings (a name
-// may hold U+0000); same statuses and messages.
-[[nodiscard]] Result<napi_value> get_keyed(napi_env env, napi_value object, napi_value key);
-[[nodiscard]] Result<bool> has_keyed(napi_env env, napi_value object, napi_value key);
-// A failed check of a typed read: the status kept, the message prefixed.
 [[nodiscard]] HostError property_mismatch(const char* name, HostError inner);
-
-// Date reading: milliseconds since the epoch, saturated to the 64-bit range;
-// nothing for an invalid Date (NaN), which names no instant.
-[[nodiscard]] Result<std::optional<int64_t>> read_date_millis(napi_env env, napi_value value);
-// Whether the instant of a millisecond count falls inside the DateTime years.
-bool millis_in_range(int64_t millis);
 
 // Result builders.
 [[nodiscard]] Result<napi_value> make_bigint(napi_env env, const BigInt& value);
@@ -88,6 +78,17 @@ bool millis_in_range(int64_t millis);
 [[nodiscard]] Result<napi_value> make_bigint_i64(napi_env env, int64_t value);
 [[nodiscard]] Result<napi_value> make_buffer(napi_env env, Bytes bytes);
 [[nodiscard]] Result<napi_value> make_buffer_copy(napi_env env, std::span<const uint8_t> bytes);
+
+// Where copy_to_slab put the bytes: a Buffer and their offset in it.
+struct SlabCopy {
+  napi_value buffer;
+  size_t offset;
+};
+// A copy of `bytes` in a Buffer shared with other small copies of the same
+// environment, as Node's own pool does: a fresh ArrayBuffer per copy costs
+// more than the copy. Regions are never reused, so views of one stay apart
+// from every other. A large copy gets a Buffer of its own at offset 0.
+[[nodiscard]] Result<SlabCopy> copy_to_slab(napi_env env, std::span<const uint8_t> bytes);
 [[nodiscard]] Result<napi_value> make_arraybuffer(napi_env env, Bytes bytes);
 [[nodiscard]] Result<napi_value> make_string(napi_env env, std::string_view text);
 [[nodiscard]] Result<napi_value> make_int64(napi_env env, int64_t value);

@@ -182,3 +182,14 @@ test('large byte results keep every octet', () => {
   const der = Buffer.concat([hex('04830111 70'.replace(' ', '')), contents]);
   assert.deepStrictEqual(ASN1toJS(der), contents);
 });
+
+test('texts of any script in one tree decode as each does alone', () => {
+  const tlv = (tag, contents) => Buffer.concat([Buffer.from([tag, contents.length]), contents]);
+  const elements = [
+    tlv(0x0c, Buffer.from('héllo wörld')), tlv(0x0c, Buffer.from('a😀b')), tlv(0x06, hex('2a8648')),
+    tlv(0x13, Buffer.from('Plain')), tlv(0x0c, Buffer.from('日本語テキスト')), tlv(0x1e, hex('d83dde000041')),
+    tlv(0x16, Buffer.from('ia5 text')), tlv(0x0c, Buffer.alloc(0)),
+  ];
+  assert.deepStrictEqual(ASN1toJS(tlv(0x30, Buffer.concat(elements))), elements.map((e) => ASN1toJS(e)));
+  assert.deepStrictEqual(ASN1toJS(tlv(0x30, elements[1]))[0], 'a😀b');
+});

@@ -10,9 +10,8 @@ const kFunctions = ['ASN1toJS', 'JStoASN1', 'BufferToBigInt', 'StringToBigInt', 
 const kClasses = ['ASN1Decoder', 'ASN1Encoder', 'Asn1Iterator', 'ASN1Iterator'];
 
 test('exports the functions in their fixed order, then the classes', () => {
-  const present = (names) => names.filter((name) => name in asn1);
-  assert.deepStrictEqual(Object.keys(asn1), [...present(kFunctions), ...present(kClasses)]);
-  for (const name of present(kFunctions)) assert.strictEqual(asn1[name].name, name);
+  assert.deepStrictEqual(Object.keys(asn1), [...kFunctions, ...kClasses]);
+  for (const name of kFunctions) assert.strictEqual(asn1[name].name, name);
 });
 
 test('instance methods are writable, enumerable and configurable; statics are fixed', () => {

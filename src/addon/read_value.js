@@ -1,0 +1,437 @@
+// Reads a caller's JavaScript value for the encoder and describes it in one
+// byte program (see value_program.hpp for the operation codes), which native
+// code turns into the tree, checking every part of it again. Reading values
+// here costs a fraction of one Node-API call per read. The reads, their order
+// and the point where a failure stops them are those of the conversion:
+// typeof first; then the Buffer, Date and Array tests with the host's
+// semantics (any ArrayBufferView is a Buffer, a Proxy is never an Array);
+// then the descriptive object's properties. Where a rule's check lives in
+// native code (object identifier texts, string kinds, local time), the node
+// is written and `verify` asks native code whether it stands; when it does
+// not, reading stops there and native code reports the failure.
+// Compiled once per JavaScript environment; evaluates to the factory that
+// native code calls with its limits and helpers.
+(function (maxDepth, minMillis, maxMillis, verify, propertyNames) {
+  'use strict';
+  // Taken once, so that later changes to these globals cannot reach in.
+  const uncurry = Function.prototype.bind.bind(Function.prototype.call);
+  const typedArrayPrototype = Object.getPrototypeOf(Uint8Array.prototype);
+  const getter = (prototype, name) => uncurry(Object.getOwnPropertyDescriptor(prototype, name).get);
+  const typedArrayTag = getter(typedArrayPrototype, Symbol.toStringTag);
+  const typedArrayBuffer = getter(typedArrayPrototype, 'buffer');
+  const typedArrayOffset = getter(typedArrayPrototype, 'byteOffset');
+  const typedArrayLength = getter(typedArrayPrototype, 'byteLength');
+  const dataViewBuffer = getter(DataView.prototype, 'buffer');
+  const dataViewOffset = getter(DataView.prototype, 'byteOffset');
+  const dataViewLength = getter(DataView.prototype, 'byteLength');
+  const arrayBufferLength = getter(ArrayBuffer.prototype, 'byteLength');
+  const setBytes = uncurry(typedArrayPrototype.set);
+  const subarray = uncurry(typedArrayPrototype.subarray);
+  const charCodeAt = uncurry(String.prototype.charCodeAt);
+  const sliceText = uncurry(String.prototype.slice);
+  const toStringHex = uncurry(BigInt.prototype.toString);
+  const dateTime = uncurry(Date.prototype.getTime);
+  const toObject = uncurry(Object.prototype.valueOf);
+  const encodeInto = uncurry(TextEncoder.prototype.encodeInto);
+  const encoder = new TextEncoder();
+  const { isArray } = Array;
+  const { isView } = ArrayBuffer;
+  const { isDate, isProxy, isExternal } = process.getBuiltinModule('node:util').types;
+  const NativeUint8Array = Uint8Array;
+  const NativeDataView = DataView;
+  const NativeSet = Set;
+  const setHas = uncurry(Set.prototype.has);
+  const setAdd = uncurry(Set.prototype.add);
+
+  // Operation codes and failure reasons, as value_program.hpp numbers them.
+  const END = 0, UNDEFINED = 1, NULL = 2, TRUE = 3, FALSE = 4, NUMBER = 5, BIGINT = 6, TEXT = 7, BYTES = 8,
+    DATE = 9, ARRAY = 10, OID = 11, SET = 12, STRING_OBJECT = 13, DATE_OBJECT = 14, BITSTRING = 15,
+    STRUCT = 16, CONTEXT = 17, FAIL = 18;
+  const KIND = 0, TOO_DEEP = 1, MISMATCH = 2, OPTIONAL_MISMATCH = 3, NOT_ARRAY = 4, FIELD_NAME = 5,
+    NO_ENCODING = 6;
+  // Error kinds, by their number in the module's table.
+  const UNKNOWN_OBJECT = 1, UNKNOWN_FIELD_PROPERTY = 2, UNKNOWN_STRING_FORMAT = 4, UNKNOWN_DATE_FORMAT = 5,
+    INVALID_BIT_STRING = 8, INVALID_CONTEXT_NON_SEQUENCE = 12;
+  // Value types, as Node-API numbers them.
+  const T_NUMBER = 3, T_STRING = 4, T_OBJECT = 6;
+  const kTypes = { undefined: 0, boolean: 2, number: 3, string: 4, symbol: 5, object: 6, function: 7, bigint: 9 };
+
+  // Programs up to this size keep their block for the next call.
+  const kKeptBlock = 1 << 20;
+  // Thrown to stop reading at a failure; never reaches the caller.
+  const stop = {};
+  const kNoBytes = new NativeUint8Array(0);
+
+  let block = new NativeUint8Array(4096);
+  let view = new NativeDataView(block.buffer);
+  let at = 0;
+  let busy = false;
+
+  function reserve(n) {
+    if (at + n <= block.length) return;
+    let size = block.length * 2;
+    while (size < at + n) size *= 2;
+    const larger = new NativeUint8Array(size);
+    setBytes(larger, subarray(block, 0, at), 0);
+    block = larger;
+    view = new NativeDataView(block.buffer);
+  }
+  function u8(value) {
+    reserve(1);
+    block[at++] = value;
+  }
+  function u32(value) {
+    reserve(4);
+    view.setUint32(at, value, true);
+    at += 4;
+  }
+  function f64(value) {
+    reserve(8);
+    view.setFloat64(at, value, true);
+    at += 8;
+  }
+  // UTF-8, a lone surrogate written as U+FFFD as the host writes it.
+  function text(s) {
+    const n = s.length;
+    reserve(4 + 3 * n);
+    let p = at + 4;
+    let i = 0;
+    for (; i < n; i++) {
+      const c = charCodeAt(s, i);
+      if (c >= 0x80) break;
+      block[p++] = c;
+    }
+    if (i < n) p += encodeInto(encoder, i ? sliceText(s, i) : s, subarray(block, p)).written;
+    view.setUint32(at, p - at - 4, true);
+    at = p;
+  }
+  // UTF-16 big-endian units exactly as held, so that native code sees a lone surrogate.
+  function units(s) {
+    const n = s.length;
+    u32(n);
+    reserve(2 * n);
+    for (let i = 0; i < n; i++) {
+      const c = charCodeAt(s, i);
+      block[at++] = c >> 8;
+      block[at++] = c & 0xff;
+    }
+  }
+  function octets(bytes) {
+    const n = typedArrayLength(bytes);
+    u32(n);
+    reserve(n);
+    setBytes(block, bytes, at);
+    at += n;
+  }
+  function fail(reason) {
+    u8(FAIL);
+    u8(reason);
+  }
+  function failKind(kind) {
+    fail(KIND);
+    u8(kind);
+    throw stop;
+  }
+  // Stops unless native code accepts the node written from `start` on.
+  function check(start) {
+    if (!verify(block, start, at)) throw stop;
+  }
+
+  // The bytes an ArrayBufferView covers, as the host's Buffer reading sees
+  // them (none when its buffer is detached).
+  function viewBytes(value) {
+    const tag = typedArrayTag(value);
+    const length = tag === undefined ? dataViewLength(value) : typedArrayLength(value);
+    if (length === 0) return kNoBytes;
+    if (tag === 'Uint8Array') return value;
+    return tag === undefined
+      ? new NativeUint8Array(dataViewBuffer(value), dataViewOffset(value), length)
+      : new NativeUint8Array(typedArrayBuffer(value), typedArrayOffset(value), length);
+  }
+  function isArrayBuffer(value) {
+    try {
+      arrayBufferLength(value);
+      return true;
+    } catch {
+      return false;
+    }
+  }
+  function typeNumber(value) {
+    if (value === null) return 1;
+    const type = kTypes[typeof value];
+    return type === T_OBJECT && isExternal(value) ? 8 : type;
+  }
+  // Dotted texts of this form (first arc 0 to 2, at least two arcs, each of
+  // at most nine digits) always pass the native check; any other text (names,
+  // plus signs, long arcs, failures) is checked there before reading goes on.
+  function isPlainOid(s) {
+    const n = s.length;
+    const first = charCodeAt(s, 0);
+    if (n < 3 || first < 48 || first > 50 || charCodeAt(s, 1) !== 46) return false;
+    let digits = 0;
+    for (let i = 2; i < n; i++) {
+      const c = charCodeAt(s, i);
+      if (c === 46 && digits > 0) {
+        digits = 0;
+      } else if (c >= 48 && c <= 57 && digits < 9) {
+        digits++;
+      } else {
+        return false;
+      }
+    }
+    return digits > 0;
+  }
+  function isRealArray(value) {
+    return isArray(value) && !isProxy(value);
+  }
+
+  // A property read whose value must be of one type.
+  function typed(object, name, expected) {
+    const value = object[name];
+    const type = typeNumber(value);
+    if (type !== expected) {
+      fail(MISMATCH);
+      text(name);
+      u8(expected);
+      u8(type);
+      throw stop;
+    }
+    return value;
+  }
+
+  function node(value, depth) {
+    if (depth > maxDepth) {
+      fail(TOO_DEEP);
+      throw stop;
+    }
+    switch (typeof value) {
+      case 'undefined': return u8(UNDEFINED);
+      case 'boolean': return u8(value ? TRUE : FALSE);
+      case 'number':
+        u8(NUMBER);
+        return f64(value);
+      case 'bigint': {
+        u8(BIGINT);
+        const negative = value < 0n;
+        u8(negative ? 1 : 0);
+        const hex = toStringHex(negative ? -value : value, 16);
+        return text(hex.length & 1 ? '0' + hex : hex);
+      }
+      case 'string':
+        u8(TEXT);
+        return text(value);
+      case 'object':
+        if (value === null) return u8(NULL);
+        return objectNode(value, depth);
+      default:
+        fail(NO_ENCODING);
+        throw stop;
+    }
+  }
+
+  function objectNode(value, depth) {
+    if (isView(value)) {
+      u8(BYTES);
+      return octets(viewBytes(value));
+    }
+    if (isRealArray(value)) return arrayNode(value, depth);
+    if (isDate(value)) {
+      const time = dateTime(value);
+      u8(DATE);
+      f64(time);
+      // Native code refuses it with its own failure.
+      if (!(time >= minMillis && time <= maxMillis)) throw stop;
+      return;
+    }
+    if (isExternal(value)) {
+      fail(NO_ENCODING);
+      throw stop;
+    }
+    const type = value.type;
+    if (typeof type !== 'string') failKind(UNKNOWN_OBJECT);
+    switch (type) {
+      case 'oid': return oid(value);
+      case 'set': return set(value);
+      case 'string': return stringObject(value);
+      case 'date': return dateObject(value);
+      case 'bitstring': return bitString(value);
+      case 'struct': return struct(value, depth);
+      case 'context': return context(value, depth);
+      default: failKind(UNKNOWN_FIELD_PROPERTY);
+    }
+  }
+
+  function arrayNode(array, depth) {
+    u8(ARRAY);
+    const length = array.length;
+    for (let i = 0; i < length; i++) {
+      const item = array[i];
+      // An undefined item (a hole) writes nothing: a sparse array costs no program.
+      if (item !== undefined) node(item, depth + 1);
+    }
+    u8(END);
+  }
+
+  function oid(holder) {
+    const value = typed(holder, 'oid', T_STRING);
+    const start = at;
+    u8(OID);
+    units(value);
+    if (!isPlainOid(value)) check(start);
+  }
+
+  function set(object) {
+    const name = typed(object, 'name', T_OBJECT);
+    u8(SET);
+    oid(name);
+    const value = object.value;
+    if (typeof value === 'string') {
+      u8(TEXT);
+      return text(value);
+    }
+    // undefined and null cannot be made objects: the host's TypeError reaches the caller.
+    stringFields(toObject(value));
+  }
+
+  function stringObject(object) {
+    stringFields(object);
+  }
+
+  // Only utf8 texts are never refused; native code checks the other kinds.
+  function stringFields(object) {
+    const kind = object.kind;
+    const value = object.value;
+    if (typeof kind !== 'string' || typeof value !== 'string') failKind(UNKNOWN_STRING_FORMAT);
+    const start = at;
+    u8(STRING_OBJECT);
+    text(kind);
+    text(value);
+    if (kind !== 'utf8') check(start);
+  }
+
+  function dateObject(object) {
+    const kind = object.kind;
+    const date = object.date;
+    if (!isDate(date)) failKind(UNKNOWN_DATE_FORMAT);
+    const start = at;
+    u8(DATE_OBJECT);
+    text(typeof kind === 'string' ? kind : 'default');
+    f64(dateTime(date));
+    check(start);
+  }
+
+  function bitString(object) {
+    const value = object.value;
+    if (!isView(value)) failKind(INVALID_BIT_STRING);
+    const unused = object.unusedBits;
+    const type = typeNumber(unused);
+    let count = 0;
+    if (type === T_NUMBER) {
+      count = (unused >>> 0) & 0xff; // the low eight bits, unchecked
+    } else if (type > 1) {
+      fail(OPTIONAL_MISMATCH);
+      text('unusedBits');
+      u8(T_NUMBER);
+      u8(type);
+      throw stop;
+    }
+    // Read last: a getter of unusedBits may still change the bytes.
+    u8(BITSTRING);
+    u8(count);
+    octets(viewBytes(value));
+  }
+
+  // `fieldNames` in order, repeats kept, then every other enumerable string
+  // key of `contains` (own and inherited) in the host's order.
+  function members(object, contains) {
+    const names = [];
+    const seen = new NativeSet();
+    if ('fieldNames' in object) {
+      const listed = typed(object, 'fieldNames', T_OBJECT);
+      if (!isRealArray(listed)) {
+        fail(NOT_ARRAY);
+        throw stop;
+      }
+      const length = listed.length;
+      for (let i = 0; i < length; i++) {
+        const name = listed[i];
+        if (typeof name !== 'string') {
+          fail(FIELD_NAME);
+          u8(typeNumber(name));
+          throw stop;
+        }
+        names[names.length] = name;
+        setAdd(seen, name);
+      }
+    }
+    const keys = propertyNames(contains);
+    for (let i = 0; i < keys.length; i++) {
+      const key = keys[i];
+      if (!setHas(seen, key)) {
+        setAdd(seen, key);
+        names[names.length] = key;
+      }
+    }
+    return names;
+  }
+
+  function struct(object, depth) {
+    if (!('contains' in object)) failKind(UNKNOWN_OBJECT);
+    const contains = typed(object, 'contains', T_OBJECT);
+    const names = members(object, contains);
+    u8(STRUCT);
+    for (let i = 0; i < names.length; i++) {
+      const name = names[i];
+      if (!(name in contains)) continue;
+      const value = contains[name];
+      if (value !== undefined) node(value, depth + 1);
+    }
+    u8(END);
+  }
+
+  function context(object, depth) {
+    const kind = typed(object, 'kind', T_STRING);
+    const tag = typed(object, 'value', T_NUMBER) >>> 0;
+    const explicit = kind === 'explicit';
+    if (!explicit && kind !== 'implicit') failKind(INVALID_CONTEXT_NON_SEQUENCE);
+    const contains = object.contains;
+    u8(CONTEXT);
+    u8(explicit ? 1 : 0);
+    u32(tag);
+    // The inner value of an implicit tag: an ArrayBuffer gives its bytes.
+    if (!explicit && isArrayBuffer(contains)) {
+      u8(BYTES);
+      return octets(arrayBufferLength(contains) ? new NativeUint8Array(contains) : kNoBytes);
+    }
+    node(contains, depth + 1);
+  }
+
+  // The program of one value; a getter's own exception propagates. A call
+  // from inside a getter (the encoder used while reading) gets its own block.
+  function fresh() {
+    block = new NativeUint8Array(4096);
+    view = new NativeDataView(block.buffer);
+  }
+
+  return function readValue(value) {
+    const outer = busy ? { block, view, at } : null;
+    if (outer) fresh();
+    busy = true;
+    at = 0;
+    try {
+      try {
+        node(value, 0);
+      } catch (error) {
+        if (error !== stop) throw error;
+      }
+      return subarray(block, 0, at);
+    } finally {
+      if (outer) {
+        ({ block, view, at } = outer);
+      } else {
+        busy = false;
+        if (block.length > kKeptBlock) fresh();
+      }
+    }
+  };
+})

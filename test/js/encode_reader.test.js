@@ -1,0 +1,110 @@
+'use strict';
+// JStoASN1 reads values with the host's semantics: a Proxy is never an
+// Array, every ArrayBufferView is a Buffer, holes read through the
+// prototype, numbers saturate as Node-API converts them, and a call from
+// inside a getter converts its own value.
+const test = require('node:test');
+const assert = require('node:assert');
+const { JStoASN1 } = require('../../lib');
+
+const der = (value) => Buffer.from(JStoASN1(value).toBER()).toString('hex');
+
+test('a Proxy of an array is read as a descriptive object', () => {
+  assert.throws(() => JStoASN1(new Proxy([1], {})), { code: 'GenericFailure', message: 'Unable to handle this object' });
+  const typed = new Proxy([1], { get: (t, key) => (key === 'type' ? 'oid' : key === 'oid' ? '2.5.4.3' : t[key]) });
+  assert.strictEqual(der(typed), '0603550403');
+  assert.throws(() => JStoASN1({ type: 'struct', contains: {}, fieldNames: new Proxy([], {}) }),
+    { code: 'GenericFailure', message: 'ArrayExpected, Object is not array' });
+});
+
+test('every ArrayBufferView gives the bytes it covers', () => {
+  const bytes = new Uint8Array([1, 2, 3, 4, 5, 6, 7, 8]);
+  assert.strictEqual(der(new DataView(bytes.buffer, 2, 3)), '0403030405');
+  assert.strictEqual(der(new Uint16Array(bytes.buffer, 2, 2)), '040403040506');
+  assert.strictEqual(der(new Float64Array(bytes.buffer)), '04080102030405060708');
+  assert.strictEqual(der(bytes.subarray(6)), '04020708');
+  const shadowed = Buffer.from([9, 9]);
+  Object.defineProperty(shadowed, 'length', { value: 1 });
+  assert.strictEqual(der(shadowed), '04020909');
+  assert.strictEqual(der({ type: 'bitstring', value: new Uint16Array([0xf00f]), unusedBits: 0 }), '0303000ff0');
+  const detached = new Uint8Array(4);
+  structuredClone(detached.buffer, { transfer: [detached.buffer] });
+  assert.strictEqual(der(detached), '0400');
+});
+
+test('holes of a sparse array read through the prototype', () => {
+  // eslint-disable-next-line no-sparse-arrays
+  const sparse = [, 2];
+  assert.strictEqual(der(sparse), '3003020102');
+  Array.prototype[0] = 7;
+  try {
+    assert.strictEqual(der(sparse), '3006020107020102');
+  } finally {
+    delete Array.prototype[0];
+  }
+  const huge = [];
+  huge.length = 1e6;
+  huge[999999] = null;
+  assert.strictEqual(der(huge), '30020500');
+});
+
+test('numbers convert as Node-API converts them to int64', () => {
+  assert.strictEqual(der(2 ** 64), '02087fffffffffffffff');
+  assert.strictEqual(der(-(2 ** 64)), '02088000000000000000');
+  assert.strictEqual(der(-Infinity), '020100');
+  assert.strictEqual(der(-0.5), '020100');
+  assert.strictEqual(der(2 ** 53 + 2), '020720000000000002');
+});
+
+test('getters see a conversion started inside them through', () => {
+  const inner = { type: 'oid', get oid() { return Buffer.from(JStoASN1([1, 'x']).toBER()).toString('hex').slice(0, 4) === '3006' ? '2.5.4.3' : '1.1'; } };
+  assert.strictEqual(der([inner, 5]), '3008' + '0603550403' + '020105');
+});
+
+test('reading stops at the first failure: later getters do not run', () => {
+  const log = [];
+  const later = { get type() { log.push('later'); return 'oid'; }, oid: '2.5.4.3' };
+  const rows = [
+    { type: 'oid', oid: '3.1' },
+    { type: 'oid', oid: 'nosuchname' },
+    { type: 'string', kind: 'printable', value: 'é' },
+    { type: 'set', name: { oid: '2.5.4.3' }, value: { kind: 'ia5', value: 'é' } },
+    { type: 'date', kind: 'utc', date: new Date('2051-06-01T00:00:00Z') },
+    new Date(NaN),
+  ];
+  for (const first of rows) {
+    log.length = 0;
+    assert.throws(() => JStoASN1([first, later]));
+    assert.deepStrictEqual(log, [], JSON.stringify(first));
+  }
+  assert.strictEqual(der([{ type: 'oid', oid: 'commonName' }, later]), '300a0603550403' + '0603550403');
+  assert.deepStrictEqual(log, ['later']);
+});
+
+test('struct keys come from the host, getters and traps in order', () => {
+  const log = [];
+  const contains = new Proxy({ b: 1, a: 2 }, {
+    ownKeys(t) { log.push('ownKeys'); return Reflect.ownKeys(t); },
+    has(t, key) { log.push(`has ${String(key)}`); return Reflect.has(t, key); },
+    get(t, key) { log.push(`get ${String(key)}`); return Reflect.get(t, key); },
+  });
+  assert.strictEqual(der({ type: 'struct', contains }), '3006020101020102');
+  assert.deepStrictEqual(log, ['ownKeys', 'has b', 'get b', 'has a', 'get a']);
+  const boom = new Error('keys');
+  const throwing = new Proxy({}, { ownKeys() { throw boom; } });
+  assert.throws(() => JStoASN1({ type: 'struct', contains: throwing }), (error) => error === boom);
+});
+
+test('the reader does not use globals changed after loading', () => {
+  const saved = { isView: ArrayBuffer.isView, isArray: Array.isArray, set: Uint8Array.prototype.set };
+  ArrayBuffer.isView = () => false;
+  Array.isArray = () => false;
+  Uint8Array.prototype.set = () => { throw new Error('patched'); };
+  try {
+    assert.strictEqual(der([Buffer.from([1])]), '3003040101');
+  } finally {
+    Object.assign(ArrayBuffer, { isView: saved.isView });
+    Object.assign(Array, { isArray: saved.isArray });
+    Uint8Array.prototype.set = saved.set;
+  }
+});
