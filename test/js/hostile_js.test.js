@@ -170,6 +170,15 @@ test('detached ArrayBuffers read as empty', () => {
   assert.strictEqual(Buffer.from(encoder.toBER()).toString('hex'), '3006020101130161');
 });
 
+test('transferring the memory behind a decoded Buffer leaves later decodings and the new owner intact', () => {
+  const first = ASN1toJS(hex('0403414243'));
+  const moved = new Uint8Array(detach(first.buffer));
+  const snapshot = Buffer.from(moved);
+  for (let i = 0; i < 100; i++) assert.deepStrictEqual(ASN1toJS(hex('300a04034445460403474849')), [hex('444546'), hex('474849')]);
+  // Later decodings wrote nothing into the memory that moved away.
+  assert.ok(snapshot.equals(moved));
+});
+
 test('Buffers over shared and offset memory read exactly their own bytes', () => {
   const shared = Buffer.from(new SharedArrayBuffer(16));
   shared.fill(0xee);
