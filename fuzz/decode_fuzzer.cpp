@@ -1,6 +1,6 @@
-// libFuzzer target over the decoding engine: classification, dispatch, both
-// CHOICE decoders, the context reader, the SEQUENCE split and every content
-// routine, on the same input.
+// libFuzzer target over the decoding engine: the TLV reader, classification,
+// dispatch, both CHOICE decoders, the context reader, the SEQUENCE split and
+// the iterator record, every content routine, on the same input.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -8,20 +8,59 @@
 #include "core/choice.hpp"
 #include "core/classify.hpp"
 #include "core/decode.hpp"
+#include "core/iterator_record.hpp"
 #include "core/text.hpp"
+#include "fuzz/fuzz_support.hpp"
 
 namespace {
 
+using asn1::fuzz::check;
+
 using asn1::ByteView;
 
-// Decodes each element and checks the iterator's own bookkeeping.
+// Every TLV the reader hands out lies inside what was left, starts there,
+// and holds its contents; the reader moves past exactly that TLV.
+void walk_tlvs(ByteView data) {
+  asn1::BerReader reader(data);
+  while (!reader.empty()) {
+    const ByteView before = reader.rest();
+    auto tlv = reader.read_any();
+    if (!tlv) {
+      check(reader.rest().data() == before.data() && reader.rest().size() == before.size());
+      return;
+    }
+    check(tlv->whole.data() == before.data() && !tlv->whole.empty() && tlv->whole.size() <= before.size());
+    check(tlv->contents.data() >= tlv->whole.data() &&
+          tlv->contents.data() + tlv->contents.size() <= tlv->whole.data() + tlv->whole.size());
+    check(!tlv->indefinite || tlv->constructed);
+    check(reader.rest().size() == before.size() - tlv->whole.size());
+    auto again = asn1::parse_tlv(tlv->whole);
+    check(again && again->whole.size() == tlv->whole.size() && again->header_size() == tlv->header_size());
+  }
+}
+
+// Decodes each element and checks the iterator's own bookkeeping; the
+// iterator record over a private copy must see the same elements.
 void walk_sequence(ByteView data) {
   auto split = asn1::split_sequence(data);
+  auto record = asn1::IteratorRecord::split(data);
+  check(split.ok() == record.ok());
   if (!split) return;
+  check((*record)->count() == split->count);
+  asn1::Nesting nesting;
   while (true) {
     auto element = asn1::next_element(*split);
+    auto copied = (*record)->next(nesting);
+    check(element.ok() == copied.ok());
     if (element && !element->has_value()) break;
-    if (split->position > split->count) __builtin_trap();
+    check(split->position <= split->count);
+  }
+}
+
+void run_contexts(ByteView data) {
+  asn1::BerReader reader(data);
+  asn1::Nesting nesting;
+  while (asn1::read_context(reader, nesting).ok()) {
   }
 }
 
@@ -54,7 +93,7 @@ void run_text_rules(ByteView data) {
   const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
   if (auto bytes = asn1::base64_decode(text)) {
     auto again = asn1::base64_decode(asn1::base64_encode(*bytes));
-    if (!again || *again != *bytes) __builtin_trap();
+    check(again && *again == *bytes);
   }
   (void)asn1::hex_decode(text);
   if (asn1::is_valid_utf8(data)) (void)asn1::natural_string_type(text);
@@ -68,7 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   const ByteView data(bytes, size);
   const asn1::RecordView record = asn1::classify_view(data);
   (void)asn1::decode_record(record);
+  walk_tlvs(data);
   walk_sequence(data);
+  run_contexts(data);
   run_choices(data);
   run_content_routines(data, record);
   run_text_rules(data);

@@ -140,7 +140,10 @@ constexpr std::array<TaggedParse, 12> kTaggedAlternatives = {
 Result<ASN1Object> decode_object_choice(BerReader& reader, Nesting& nesting) {
   NestingLevel level(nesting);
   if (!level.entered()) return ErrorKind::MalformedData;
+  return decode_object_alternatives(reader, nesting);
+}
 
+Result<ASN1Object> decode_object_alternatives(BerReader& reader, Nesting& nesting) {
   auto oid = take_tagged(reader, universal(kTagOid), object_identifier_value);
   if (oid) return ASN1Object{std::move(*oid)};
   auto set = take_tagged(reader, universal(kTagSet), set_value);

@@ -14,6 +14,9 @@ namespace asn1 {
 // the contents, so later alternatives see the next TLV. MalformedData when no
 // alternative fits or nesting passes kMaxDepth.
 [[nodiscard]] Result<ASN1Object> decode_object_choice(BerReader& reader, Nesting& nesting);
+// The same for a TLV whose nesting level the caller has already taken (the
+// kind dispatch of a record), so that one TLV counts as one level.
+[[nodiscard]] Result<ASN1Object> decode_object_alternatives(BerReader& reader, Nesting& nesting);
 
 // Tries the context tags [0]..[11] in order, then takes any TLV as Unknown,
 // with the same shared-position rule. MalformedData when no TLV is left or

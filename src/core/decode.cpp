@@ -108,9 +108,10 @@ Result<ASN1Data> decode_sequence(ByteView data, Nesting& nesting) {
   return ASN1Data{std::move(array)};
 }
 
+// decode_record has taken this TLV's level already.
 Result<ASN1Data> decode_object(ByteView data, Nesting& nesting) {
   BerReader reader(data);
-  auto object = decode_object_choice(reader, nesting);
+  auto object = decode_object_alternatives(reader, nesting);
   if (!object) return ErrorKind::MalformedData;
   return make_object(std::move(object->value));
 }

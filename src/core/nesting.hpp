@@ -7,9 +7,12 @@
 
 namespace asn1 {
 
-// Counts nesting levels. Once a level past kMaxDepth is refused, `exceeded`
-// stays set, so that CHOICE decoding (which otherwise treats a failure as
-// "try the next alternative") stops at once instead of decoding a cut tree.
+// Counts nesting levels: a value may sit inside kMaxDepth enclosing values,
+// the depth the DER writer and the conversion from JavaScript allow, so the
+// decoder reads back everything they write. Once a level past that is
+// refused, `exceeded` stays set, so that CHOICE decoding (which otherwise
+// treats a failure as "try the next alternative") stops at once instead of
+// decoding a cut tree.
 class Nesting {
  public:
   bool exceeded() const { return exceeded_; }
@@ -24,7 +27,7 @@ class Nesting {
 class NestingLevel {
  public:
   explicit NestingLevel(Nesting& nesting) : nesting_(nesting) {
-    entered_ = nesting.depth_ < kMaxDepth;
+    entered_ = nesting.depth_ <= kMaxDepth;
     if (entered_) {
       ++nesting.depth_;
     } else {

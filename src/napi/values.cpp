@@ -205,8 +205,17 @@ Result<SlabCopy> copy_to_slab(napi_env env, std::span<const uint8_t> bytes) {
     return SlabCopy{*alone, 0};
   }
   BufferSlab& slab = env_state(env).slab;
-  napi_value buffer;
-  if (!slab.buffer || kSlabSize - slab.used < bytes.size()) {
+  napi_value buffer = nullptr;
+  if (slab.buffer && kSlabSize - slab.used >= bytes.size()) {
+    if (napi_status s = napi_get_reference_value(env, slab.buffer, &buffer); s != napi_ok) return host(s);
+    // A caller may have transferred or detached the slab's memory through any
+    // view handed out of it; it is then no longer ours to write.
+    void* data = nullptr;
+    size_t length = 0;
+    if (napi_status s = napi_get_buffer_info(env, buffer, &data, &length); s != napi_ok) return host(s);
+    if (data != slab.data || length != kSlabSize) buffer = nullptr;
+  }
+  if (!buffer) {
     void* data = nullptr;
     if (napi_status s = napi_create_buffer(env, kSlabSize, &data, &buffer); s != napi_ok)
       return host(s, "Failed to create napi buffer");
@@ -215,8 +224,6 @@ Result<SlabCopy> copy_to_slab(napi_env env, std::span<const uint8_t> bytes) {
     // The old slab lives on for as long as views of it do.
     if (slab.buffer) napi_delete_reference(env, slab.buffer);
     slab = BufferSlab{ref, static_cast<uint8_t*>(data), 0};
-  } else if (napi_status s = napi_get_reference_value(env, slab.buffer, &buffer); s != napi_ok) {
-    return host(s);
   }
   const size_t offset = slab.used;
   if (!bytes.empty()) std::memcpy(slab.data + offset, bytes.data(), bytes.size());
