@@ -10,9 +10,9 @@
   const NativeBigInt = BigInt;
   const NativeArray = Array;
 
-  // The program is octets start..end of `buffer`, which other programs share.
-  return function materialize(buffer, start, end) {
-    const program = subarray.call(buffer, start, end);
+  // The program is a Buffer of its own, made for this one call: byte values
+  // are views of it, so a result shares memory with nothing else.
+  return function materialize(program) {
     const view = new DataView(program.buffer, program.byteOffset, program.byteLength);
     // The texts, decoded at once; each text operand is a length in UTF-16
     // code units cut from them in order (substring is cheap, a decoding

@@ -14,12 +14,8 @@ constexpr size_t kMaterializerSlot = 0;
 
 Result<napi_value> materialize(napi_env env, FlatProgram& flat) {
   const Bytes program = flat.finish();
-  ASN1_TRY_ASSIGN(const js::SlabCopy copy, js::copy_to_slab(env, program));
-  napi_value start, end;
-  ASN1_TRY(js::check(napi_create_double(env, static_cast<double>(copy.offset), &start)));
-  ASN1_TRY(js::check(napi_create_double(env, static_cast<double>(copy.offset + program.size()), &end)));
-  const napi_value arguments[] = {copy.buffer, start, end};
-  return js::call_script(env, kMaterializerSlot, arguments);
+  ASN1_TRY_ASSIGN(napi_value buffer, js::make_buffer_copy(env, program));
+  return js::call_script(env, kMaterializerSlot, {&buffer, 1});
 }
 
 }  // namespace

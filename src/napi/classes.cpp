@@ -16,7 +16,6 @@ void delete_env_state(napi_env env, void* data, void*) {
   auto* state = static_cast<EnvState*>(data);
   for (auto& [name, ref] : state->constructors) napi_delete_reference(env, ref);
   for (napi_ref ref : state->scripts) napi_delete_reference(env, ref);
-  if (state->slab.buffer) napi_delete_reference(env, state->slab.buffer);
   delete state;
 }
 

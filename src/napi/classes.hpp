@@ -30,17 +30,9 @@ struct ClassSpec {
 
 // The state one JavaScript environment keeps: its class constructors and
 // the functions the addon compiles from its own JavaScript source.
-// A Buffer that small copies are carved from, in turn (see copy_to_slab).
-struct BufferSlab {
-  napi_ref buffer = nullptr;
-  uint8_t* data = nullptr;
-  size_t used = 0;
-};
-
 struct EnvState {
   std::vector<std::pair<std::string, napi_ref>> constructors;
   std::vector<napi_ref> scripts;
-  BufferSlab slab;
 };
 
 // The state of the calling environment, created at registration.

@@ -195,42 +195,6 @@ Result<napi_value> make_buffer_copy(napi_env env, std::span<const uint8_t> bytes
   return out;
 }
 
-Result<SlabCopy> copy_to_slab(napi_env env, std::span<const uint8_t> bytes) {
-  // Large enough to serve many certificate-sized copies; copies above a
-  // quarter of it go alone, so little of a slab is ever left unused.
-  constexpr size_t kSlabSize = 32 * 1024;
-  if (bytes.size() > kSlabSize / 4) {
-    auto alone = make_buffer_copy(env, bytes);
-    if (!alone) return std::move(alone).failure();
-    return SlabCopy{*alone, 0};
-  }
-  BufferSlab& slab = env_state(env).slab;
-  napi_value buffer = nullptr;
-  if (slab.buffer && kSlabSize - slab.used >= bytes.size()) {
-    if (napi_status s = napi_get_reference_value(env, slab.buffer, &buffer); s != napi_ok) return host(s);
-    // A caller may have transferred or detached the slab's memory through any
-    // view handed out of it; it is then no longer ours to write.
-    void* data = nullptr;
-    size_t length = 0;
-    if (napi_status s = napi_get_buffer_info(env, buffer, &data, &length); s != napi_ok) return host(s);
-    if (data != slab.data || length != kSlabSize) buffer = nullptr;
-  }
-  if (!buffer) {
-    void* data = nullptr;
-    if (napi_status s = napi_create_buffer(env, kSlabSize, &data, &buffer); s != napi_ok)
-      return host(s, "Failed to create napi buffer");
-    napi_ref ref;
-    if (napi_status s = napi_create_reference(env, buffer, 1, &ref); s != napi_ok) return host(s);
-    // The old slab lives on for as long as views of it do.
-    if (slab.buffer) napi_delete_reference(env, slab.buffer);
-    slab = BufferSlab{ref, static_cast<uint8_t*>(data), 0};
-  }
-  const size_t offset = slab.used;
-  if (!bytes.empty()) std::memcpy(slab.data + offset, bytes.data(), bytes.size());
-  slab.used += bytes.size();
-  return SlabCopy{buffer, offset};
-}
-
 Result<napi_value> make_buffer(napi_env env, Bytes bytes) {
   if (bytes.size() < kCopyBelow) return make_buffer_copy(env, bytes);
   auto owned = std::make_unique<Bytes>(std::move(bytes));

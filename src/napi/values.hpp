@@ -79,16 +79,6 @@ class ByteSourceView {
 [[nodiscard]] Result<napi_value> make_buffer(napi_env env, Bytes bytes);
 [[nodiscard]] Result<napi_value> make_buffer_copy(napi_env env, std::span<const uint8_t> bytes);
 
-// Where copy_to_slab put the bytes: a Buffer and their offset in it.
-struct SlabCopy {
-  napi_value buffer;
-  size_t offset;
-};
-// A copy of `bytes` in a Buffer shared with other small copies of the same
-// environment, as Node's own pool does: a fresh ArrayBuffer per copy costs
-// more than the copy. Regions are never reused, so views of one stay apart
-// from every other. A large copy gets a Buffer of its own at offset 0.
-[[nodiscard]] Result<SlabCopy> copy_to_slab(napi_env env, std::span<const uint8_t> bytes);
 [[nodiscard]] Result<napi_value> make_arraybuffer(napi_env env, Bytes bytes);
 [[nodiscard]] Result<napi_value> make_string(napi_env env, std::string_view text);
 [[nodiscard]] Result<napi_value> make_int64(napi_env env, int64_t value);
