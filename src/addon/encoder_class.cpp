@@ -18,7 +18,7 @@ namespace {
 
 // The DER of the instance's tree, encoded anew on each call; every reason of
 // the writer is reported as InvalidDataEncoding.
-Result<Bytes> encode_self(napi_env env, napi_value self) {
+Result<ByteBlock> encode_self(napi_env env, napi_value self) {
   auto tree = js::unwrap<ASN1Data>(env, self);
   if (!tree) return std::move(tree).failure();
   auto der = encode_der(**tree);
@@ -58,7 +58,7 @@ napi_value to_base64(napi_env env, napi_callback_info info) {
     if (!call) return std::move(call).failure();
     auto der = encode_self(env, call->self);
     if (!der) return std::move(der).failure();
-    return js::make_string(env, base64_encode(*der));
+    return js::make_string(env, base64_encode(der->bytes()));
   });
 }
 

@@ -11,7 +11,7 @@
 // not, reading stops there and native code reports the failure.
 // Compiled once per JavaScript environment; evaluates to the factory that
 // native code calls with its limits and helpers.
-(function (maxDepth, minMillis, maxMillis, verify, propertyNames) {
+(function (maxDepth, minMillis, maxMillis, verify, propertyNames, keep) {
   'use strict';
   // Taken once, so that later changes to these globals cannot reach in.
   const uncurry = Function.prototype.bind.bind(Function.prototype.call);
@@ -58,6 +58,11 @@
 
   // Programs up to this size keep their block for the next call.
   const kKeptBlock = 1 << 20;
+  // Views from this size on are handed to `keep`, which copies them straight
+  // into native memory when they are read, instead of into the program and
+  // from there into the tree; the length operand then says so.
+  const kKeptFrom = 1024;
+  const KEPT = 0xffffffff;
   // Thrown to stop reading at a failure; never reaches the caller.
   const stop = {};
   const kNoBytes = new NativeUint8Array(0);
@@ -118,6 +123,10 @@
   }
   function octets(bytes) {
     const n = typedArrayLength(bytes);
+    if (n >= kKeptFrom) {
+      keep(bytes);
+      return u32(KEPT);
+    }
     u32(n);
     reserve(n);
     setBytes(block, bytes, at);

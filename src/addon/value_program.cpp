@@ -77,9 +77,9 @@ napi_valuetype value_type(uint8_t number) {
 // because every read goes through take().
 class ProgramReader {
  public:
-  explicit ProgramReader(std::span<const uint8_t> program) : rest_(program) {}
+  ProgramReader(std::span<const uint8_t> program, std::span<Bytes> kept) : rest_(program), kept_(kept) {}
 
-  bool at_end() const { return rest_.empty(); }
+  bool at_end() const { return rest_.empty() && kept_.empty(); }
 
   [[nodiscard]] Result<ASN1Data> node(size_t depth) {
     if (depth > kMaxDepth) return nesting_too_deep();
@@ -104,8 +104,8 @@ class ProgramReader {
         return string_node(std::move(value));
       }
       case ValueOp::Bytes: {
-        ASN1_TRY_ASSIGN(auto bytes, octets());
-        return ASN1Data{OctetString{Bytes(bytes.begin(), bytes.end())}};
+        ASN1_TRY_ASSIGN(Bytes bytes, owned_octets());
+        return ASN1Data{OctetString{std::move(bytes)}};
       }
       case ValueOp::Date:
         return plain_date();
@@ -172,6 +172,17 @@ class ProgramReader {
   Result<std::span<const uint8_t>> octets() {
     ASN1_TRY_ASSIGN(uint32_t length, u32());
     return take(length);
+  }
+  Result<Bytes> owned_octets() {
+    ASN1_TRY_ASSIGN(uint32_t length, u32());
+    if (length == kKeptOctets) {
+      if (kept_.empty()) return corrupt();
+      Bytes bytes = std::move(kept_.front());
+      kept_ = kept_.subspan(1);
+      return bytes;
+    }
+    ASN1_TRY_ASSIGN(auto bytes, take(length));
+    return Bytes(bytes.begin(), bytes.end());
   }
   Result<std::string> text() {
     ASN1_TRY_ASSIGN(auto bytes, octets());
@@ -274,8 +285,8 @@ class ProgramReader {
 
   Result<BitStringValue> bit_string() {
     ASN1_TRY_ASSIGN(uint8_t unused, u8());
-    ASN1_TRY_ASSIGN(auto bits, octets());
-    return BitStringValue{Bytes(bits.begin(), bits.end()), unused};
+    ASN1_TRY_ASSIGN(Bytes bits, owned_octets());
+    return BitStringValue{std::move(bits), unused};
   }
 
   Result<ContextValue> context(size_t depth) {
@@ -283,7 +294,8 @@ class ProgramReader {
     ASN1_TRY_ASSIGN(uint32_t tag, u32());
     if (is_explicit > 1) return corrupt();
     ASN1_TRY_ASSIGN(ASN1Data inner, node(depth + 1));
-    return ContextValue{is_explicit ? "explicit" : "implicit", std::make_unique<ASN1Data>(std::move(inner)), tag};
+    return ContextValue{is_explicit ? "explicit" : "implicit", std::make_unique<ASN1Data>(std::move(inner)),
+                        tag};
   }
 
   // The failure that stopped the JavaScript reader.
@@ -327,19 +339,20 @@ class ProgramReader {
   }
 
   std::span<const uint8_t> rest_;
+  std::span<Bytes> kept_;  // those not yet moved into the tree
 };
 
 }  // namespace
 
-Result<ASN1Data> read_value_program(std::span<const uint8_t> program) {
-  ProgramReader reader(program);
+Result<ASN1Data> read_value_program(std::span<const uint8_t> program, std::span<Bytes> kept) {
+  ProgramReader reader(program, kept);
   auto tree = reader.node(0);
   if (tree && !reader.at_end()) return corrupt();
   return tree;
 }
 
 bool value_node_stands(std::span<const uint8_t> program) {
-  ProgramReader reader(program);
+  ProgramReader reader(program, {});
   return reader.node(0).ok() && reader.at_end();
 }
 

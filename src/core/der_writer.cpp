@@ -53,7 +53,7 @@ class Writer {
     return std::visit([&](const auto& value) { return put(value, depth); }, node.value);
   }
 
-  [[nodiscard]] Bytes finish() && { return std::move(buffer_).finish(); }
+  [[nodiscard]] ByteBlock finish() && { return std::move(buffer_).finish(); }
 
  private:
   [[nodiscard]] Result<void> put(bool value, size_t) {
@@ -229,7 +229,7 @@ Result<size_t> Writer::header_size(size_t written) const {
 
 }  // namespace
 
-Result<Bytes> encode_der(const ASN1Data& data) {
+Result<ByteBlock> encode_der(const ASN1Data& data) {
   Writer writer;
   ASN1_TRY(writer.put(data, 0));
   return std::move(writer).finish();

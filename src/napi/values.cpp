@@ -17,6 +17,7 @@ HostError host(napi_status status, std::string message = {}) { return {static_ca
 constexpr size_t kCopyBelow = 16 * 1024;
 
 void free_bytes(napi_env, void*, void* hint) { delete static_cast<Bytes*>(hint); }
+void free_block(napi_env, void*, void* hint) { delete static_cast<ByteBlock*>(hint); }
 
 Result<Bytes> read_byte_array(napi_env env, napi_value array) {
   uint32_t length;
@@ -237,11 +238,12 @@ Result<napi_value> make_buffer(napi_env env, Bytes bytes) {
   return host(s, "Failed to create napi buffer");
 }
 
-Result<napi_value> make_arraybuffer(napi_env env, Bytes bytes) {
+Result<napi_value> make_arraybuffer(napi_env env, ByteBlock bytes) {
   napi_value out;
-  if (bytes.size() >= kCopyBelow) {
-    auto owned = std::make_unique<Bytes>(std::move(bytes));
-    napi_status s = napi_create_external_arraybuffer(env, owned->data(), owned->size(), free_bytes, owned.get(), &out);
+  if (bytes.size >= kCopyBelow) {
+    auto owned = std::make_unique<ByteBlock>(std::move(bytes));
+    void* data = owned->block.get() + owned->offset;
+    napi_status s = napi_create_external_arraybuffer(env, data, owned->size, free_block, owned.get(), &out);
     if (s == napi_ok) {
       owned.release();
       return out;
@@ -250,8 +252,8 @@ Result<napi_value> make_arraybuffer(napi_env env, Bytes bytes) {
     bytes = std::move(*owned);
   }
   void* data = nullptr;
-  if (napi_status s = napi_create_arraybuffer(env, bytes.size(), &data, &out); s != napi_ok) return host(s);
-  if (!bytes.empty()) std::copy(bytes.begin(), bytes.end(), static_cast<uint8_t*>(data));
+  if (napi_status s = napi_create_arraybuffer(env, bytes.size, &data, &out); s != napi_ok) return host(s);
+  if (bytes.size != 0) std::memcpy(data, bytes.bytes().data(), bytes.size);
   return out;
 }
 
