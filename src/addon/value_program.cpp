@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,6 +69,11 @@ ASN1Data string_node(std::string text) {
   }
   return {Utf8String{std::move(text)}};
 }
+
+// The items of the Arrays and Structs being read, innermost last, gathered
+// here so that each list is moved out in one allocation of its exact size.
+// Kept per thread for the next program: reading one never starts another.
+thread_local std::vector<ASN1Data> pending_items;
 
 napi_valuetype value_type(uint8_t number) {
   return number <= napi_bigint ? static_cast<napi_valuetype>(number) : napi_undefined;
@@ -200,14 +206,23 @@ class ProgramReader {
   }
 
   Result<void> items(std::vector<ASN1Data>& out, size_t depth) {
+    const size_t start = pending_items.size();
     while (true) {
       if (!rest_.empty() && rest_[0] == static_cast<uint8_t>(ValueOp::End)) {
         rest_ = rest_.subspan(1);
+        const auto first = pending_items.begin() + static_cast<std::ptrdiff_t>(start);
+        out.reserve(pending_items.size() - start);
+        std::move(first, pending_items.end(), std::back_inserter(out));
+        pending_items.erase(first, pending_items.end());
         return {};
       }
-      ASN1_TRY_ASSIGN(ASN1Data item, node(depth + 1));
+      auto item = node(depth + 1);
+      if (!item) {
+        pending_items.resize(start);
+        return std::move(item).failure();
+      }
       // An Undefined item writes nothing, so it is not kept.
-      if (item.index() != DataIndex::Undefined) out.push_back(std::move(item));
+      if (item->index() != DataIndex::Undefined) pending_items.push_back(std::move(item).value());
     }
   }
 
