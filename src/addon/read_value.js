@@ -252,12 +252,16 @@
       if (!(time >= minMillis && time <= maxMillis)) throw stop;
       return;
     }
-    if (isExternal(value)) {
-      fail(NO_ENCODING);
-      throw stop;
-    }
+    // Reading a property of an external runs no code and gives undefined,
+    // so the costlier external test waits until `type` is not a string.
     const type = value.type;
-    if (typeof type !== 'string') failKind(UNKNOWN_OBJECT);
+    if (typeof type !== 'string') {
+      if (isExternal(value)) {
+        fail(NO_ENCODING);
+        throw stop;
+      }
+      failKind(UNKNOWN_OBJECT);
+    }
     switch (type) {
       case 'oid': return oid(value);
       case 'set': return set(value);

@@ -17,7 +17,6 @@ HostError host(napi_status status, std::string message = {}) { return {static_ca
 constexpr size_t kCopyBelow = 16 * 1024;
 
 void free_bytes(napi_env, void*, void* hint) { delete static_cast<Bytes*>(hint); }
-void free_block(napi_env, void*, void* hint) { delete static_cast<ByteBlock*>(hint); }
 
 Result<Bytes> read_byte_array(napi_env env, napi_value array) {
   uint32_t length;
@@ -238,22 +237,11 @@ Result<napi_value> make_buffer(napi_env env, Bytes bytes) {
   return host(s, "Failed to create napi buffer");
 }
 
-Result<napi_value> make_arraybuffer(napi_env env, ByteBlock bytes) {
+Result<napi_value> make_arraybuffer(napi_env env, std::span<const uint8_t> bytes) {
   napi_value out;
-  if (bytes.size >= kCopyBelow) {
-    auto owned = std::make_unique<ByteBlock>(std::move(bytes));
-    void* data = owned->block.get() + owned->offset;
-    napi_status s = napi_create_external_arraybuffer(env, data, owned->size, free_block, owned.get(), &out);
-    if (s == napi_ok) {
-      owned.release();
-      return out;
-    }
-    if (s != napi_no_external_buffers_allowed) return host(s);
-    bytes = std::move(*owned);
-  }
   void* data = nullptr;
-  if (napi_status s = napi_create_arraybuffer(env, bytes.size, &data, &out); s != napi_ok) return host(s);
-  if (bytes.size != 0) std::memcpy(data, bytes.bytes().data(), bytes.size);
+  if (napi_status s = napi_create_arraybuffer(env, bytes.size(), &data, &out); s != napi_ok) return host(s);
+  if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
   return out;
 }
 

@@ -11,7 +11,6 @@
 #include <string_view>
 
 #include "core/bigint.hpp"
-#include "core/byte_block.hpp"
 #include "core/datetime.hpp"
 #include "core/model.hpp"
 #include "core/result.hpp"
@@ -90,7 +89,8 @@ struct SlabCopy {
 // more than the copy. Regions are never reused, so views of one stay apart
 // from every other. A large copy gets a Buffer of its own at offset 0.
 [[nodiscard]] Result<SlabCopy> copy_to_slab(napi_env env, std::span<const uint8_t> bytes);
-[[nodiscard]] Result<napi_value> make_arraybuffer(napi_env env, ByteBlock bytes);
+// An ArrayBuffer of its own holding a copy of the bytes.
+[[nodiscard]] Result<napi_value> make_arraybuffer(napi_env env, std::span<const uint8_t> bytes);
 [[nodiscard]] Result<napi_value> make_string(napi_env env, std::string_view text);
 [[nodiscard]] Result<napi_value> make_int64(napi_env env, int64_t value);
 [[nodiscard]] Result<napi_value> make_uint32(napi_env env, uint32_t value);
