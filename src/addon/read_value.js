@@ -46,7 +46,7 @@
   // Operation codes and failure reasons, as value_program.hpp numbers them.
   const END = 0, UNDEFINED = 1, NULL = 2, TRUE = 3, FALSE = 4, NUMBER = 5, BIGINT = 6, TEXT = 7, BYTES = 8,
     DATE = 9, ARRAY = 10, OID = 11, SET = 12, STRING_OBJECT = 13, DATE_OBJECT = 14, BITSTRING = 15,
-    STRUCT = 16, CONTEXT = 17, FAIL = 18;
+    STRUCT = 16, CONTEXT = 17, FAIL = 18, PLAIN_OID = 19;
   const KIND = 0, TOO_DEEP = 1, MISMATCH = 2, OPTIONAL_MISMATCH = 3, NOT_ARRAY = 4, FIELD_NAME = 5,
     NO_ENCODING = 6;
   // Error kinds, by their number in the module's table.
@@ -54,7 +54,6 @@
     INVALID_BIT_STRING = 8, INVALID_CONTEXT_NON_SEQUENCE = 12;
   // Value types, as Node-API numbers them.
   const T_NUMBER = 3, T_STRING = 4, T_OBJECT = 6;
-  const kTypes = { undefined: 0, boolean: 2, number: 3, string: 4, symbol: 5, object: 6, function: 7, bigint: 9 };
 
   // Programs up to this size keep their block for the next call.
   const kKeptBlock = 1 << 20;
@@ -166,9 +165,16 @@
     }
   }
   function typeNumber(value) {
-    if (value === null) return 1;
-    const type = kTypes[typeof value];
-    return type === T_OBJECT && isExternal(value) ? 8 : type;
+    switch (typeof value) {
+      case 'undefined': return 0;
+      case 'object': return value === null ? 1 : isExternal(value) ? 8 : T_OBJECT;
+      case 'boolean': return 2;
+      case 'number': return T_NUMBER;
+      case 'string': return T_STRING;
+      case 'symbol': return 5;
+      case 'function': return 7;
+      default: return 9; // bigint
+    }
   }
   // Dotted texts of this form (first arc 0 to 2, at least two arcs, each of
   // at most nine digits) always pass the native check; any other text (names,
@@ -287,10 +293,15 @@
 
   function oid(holder) {
     const value = typed(holder, 'oid', T_STRING);
+    // A plain text is ASCII: it goes as text, spared the units and the check.
+    if (isPlainOid(value)) {
+      u8(PLAIN_OID);
+      return text(value);
+    }
     const start = at;
     u8(OID);
     units(value);
-    if (!isPlainOid(value)) check(start);
+    check(start);
   }
 
   function set(object) {

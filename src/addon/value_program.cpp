@@ -121,7 +121,8 @@ class ProgramReader {
         return ASN1Data{std::move(array)};
       }
       case ValueOp::Oid:
-        return object(oid());
+      case ValueOp::PlainOid:
+        return object(oid(static_cast<ValueOp>(op)));
       case ValueOp::Set:
         return object(set());
       case ValueOp::StringObject:
@@ -243,23 +244,19 @@ class ProgramReader {
     return ASN1Data{GeneralizedTime{*instant, 0}};
   }
 
-  Result<OidValue> oid() {
-    ASN1_TRY_ASSIGN(std::string text, units());
+  // The identifier of an Oid or a PlainOid operation.
+  Result<OidValue> oid(ValueOp op) {
+    ASN1_TRY_ASSIGN(std::string text, op == ValueOp::PlainOid ? this->text() : units());
     ASN1_TRY(check_oid_text(text));
     return OidValue{std::move(text)};
   }
 
-  // An operation that must be `op`, or the failure the reader stopped at.
-  Result<void> expect(ValueOp op) {
-    ASN1_TRY_ASSIGN(uint8_t found, u8());
-    if (found == static_cast<uint8_t>(op)) return {};
-    if (found == static_cast<uint8_t>(ValueOp::Fail)) return stopped();
-    return corrupt();
-  }
-
   Result<SetValue> set() {
-    ASN1_TRY(expect(ValueOp::Oid));
-    ASN1_TRY_ASSIGN(OidValue name, oid());
+    ASN1_TRY_ASSIGN(uint8_t name_op, u8());
+    if (name_op == static_cast<uint8_t>(ValueOp::Fail)) return stopped();
+    const auto name_kind = static_cast<ValueOp>(name_op);
+    if (name_kind != ValueOp::Oid && name_kind != ValueOp::PlainOid) return corrupt();
+    ASN1_TRY_ASSIGN(OidValue name, oid(name_kind));
     ASN1_TRY_ASSIGN(uint8_t op, u8());
     if (op == static_cast<uint8_t>(ValueOp::Text)) {
       ASN1_TRY_ASSIGN(std::string text, this->text());

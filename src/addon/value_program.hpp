@@ -36,6 +36,7 @@ enum class ValueOp : uint8_t {
   Struct,        // the members, then End
   Context,       // u8 explicit, u32 tag, then the contained value
   Fail,          // u8 FailReason and its operands: the reading stopped here
+  PlainOid,      // text: an identifier's dotted text, which the reader found plain
 };
 
 constexpr uint32_t kKeptOctets = 0xFFFFFFFF;
