@@ -42,6 +42,7 @@
   const NativeSet = Set;
   const setHas = uncurry(Set.prototype.has);
   const setAdd = uncurry(Set.prototype.add);
+  const setSize = getter(Set.prototype, 'size');
 
   // Operation codes and failure reasons, as value_program.hpp numbers them.
   const END = 0, UNDEFINED = 1, NULL = 2, TRUE = 3, FALSE = 4, NUMBER = 5, BIGINT = 6, TEXT = 7, BYTES = 8,
@@ -65,6 +66,11 @@
   // Thrown to stop reading at a failure; never reaches the caller.
   const stop = {};
   const kNoBytes = new NativeUint8Array(0);
+  // Identifier texts that native code found to stand: the check depends on
+  // the text alone, so names such as "commonName" are checked once. Bounded,
+  // because callers choose the texts.
+  const kStandingOids = 256;
+  const standingOids = new NativeSet();
 
   let block = new NativeUint8Array(4096);
   let view = new NativeDataView(block.buffer);
@@ -301,7 +307,9 @@
     const start = at;
     u8(OID);
     units(value);
+    if (setHas(standingOids, value)) return;
     check(start);
+    if (setSize(standingOids) < kStandingOids) setAdd(standingOids, value);
   }
 
   function set(object) {

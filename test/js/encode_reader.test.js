@@ -77,6 +77,18 @@ test('bytes are taken as they are when read, however large, before later getters
   }
 });
 
+test('identifier names and texts are checked alike on every conversion', () => {
+  const name = { type: 'oid', oid: 'commonName' };
+  for (let i = 0; i < 300; i++) {
+    assert.strictEqual(der([name]), '30050603550403');
+    assert.strictEqual(der({ type: 'oid', oid: `2.+5.${i}` }), der({ type: 'oid', oid: `2.5.${i}` }));
+    assert.throws(() => JStoASN1({ type: 'oid', oid: `name${i}` }), { code: 'GenericFailure', message: 'Unable to handle this OID' });
+  }
+  assert.strictEqual(der({ type: 'set', name, value: 'a' }), '310a3008060355040313016' + '1');
+  assert.throws(() => JStoASN1({ type: 'oid', oid: '\ud800' }),
+    { code: 'GenericFailure', message: 'InvalidArg, invalid utf-16: lone surrogate found' });
+});
+
 test('reading stops at the first failure: later getters do not run', () => {
   const log = [];
   const later = { get type() { log.push('later'); return 'oid'; }, oid: '2.5.4.3' };
