@@ -47,7 +47,7 @@
   // Operation codes and failure reasons, as value_program.hpp numbers them.
   const END = 0, UNDEFINED = 1, NULL = 2, TRUE = 3, FALSE = 4, NUMBER = 5, BIGINT = 6, TEXT = 7, BYTES = 8,
     DATE = 9, ARRAY = 10, OID = 11, SET = 12, STRING_OBJECT = 13, DATE_OBJECT = 14, BITSTRING = 15,
-    STRUCT = 16, CONTEXT = 17, FAIL = 18, PLAIN_OID = 19;
+    STRUCT = 16, CONTEXT = 17, FAIL = 18, PLAIN_OID = 19, INT64 = 20;
   const KIND = 0, TOO_DEEP = 1, MISMATCH = 2, OPTIONAL_MISMATCH = 3, NOT_ARRAY = 4, FIELD_NAME = 5,
     NO_ENCODING = 6;
   // Error kinds, by their number in the module's table.
@@ -94,6 +94,12 @@
     reserve(4);
     view.setUint32(at, value, true);
     at += 4;
+  }
+  const kMinInt64 = -(2n ** 63n), kMaxInt64 = 2n ** 63n - 1n;
+  function i64(value) {
+    reserve(8);
+    view.setBigInt64(at, value, true);
+    at += 8;
   }
   function f64(value) {
     reserve(8);
@@ -232,6 +238,11 @@
         u8(NUMBER);
         return f64(value);
       case 'bigint': {
+        // Within 64 bits it goes whole, spared the text: the octets are the same.
+        if (value >= kMinInt64 && value <= kMaxInt64) {
+          u8(INT64);
+          return i64(value);
+        }
         u8(BIGINT);
         const negative = value < 0n;
         u8(negative ? 1 : 0);

@@ -72,8 +72,10 @@ ASN1Data string_node(std::string text) {
 
 // The items of the Arrays and Structs being read, innermost last, gathered
 // here so that each list is moved out in one allocation of its exact size.
-// Kept per thread for the next program: reading one never starts another.
+// Kept per thread for the next program, up to kKeptItems: reading one never
+// starts another.
 thread_local std::vector<ASN1Data> pending_items;
+constexpr size_t kKeptItems = 4096;
 
 napi_valuetype value_type(uint8_t number) {
   return number <= napi_bigint ? static_cast<napi_valuetype>(number) : napi_undefined;
@@ -83,7 +85,15 @@ napi_valuetype value_type(uint8_t number) {
 // because every read goes through take().
 class ProgramReader {
  public:
-  ProgramReader(std::span<const uint8_t> program, std::span<Bytes> kept) : rest_(program), kept_(kept) {}
+  ProgramReader(std::span<const uint8_t> program, std::span<Bytes> kept)
+      : rest_(program), kept_(kept), pending_(pending_items) {}
+  // Items left by a failure go with the reader.
+  ~ProgramReader() {
+    pending_.clear();
+    if (pending_.capacity() > kKeptItems) std::vector<ASN1Data>().swap(pending_);
+  }
+  ProgramReader(const ProgramReader&) = delete;
+  ProgramReader& operator=(const ProgramReader&) = delete;
 
   bool at_end() const { return rest_.empty() && kept_.empty(); }
 
@@ -105,6 +115,10 @@ class ProgramReader {
       }
       case ValueOp::BigInt:
         return big_integer();
+      case ValueOp::Int64: {
+        ASN1_TRY_ASSIGN(uint64_t bits, u64());
+        return ASN1Data{static_cast<int64_t>(bits)};
+      }
       case ValueOp::Text: {
         ASN1_TRY_ASSIGN(std::string value, text());
         return string_node(std::move(value));
@@ -168,10 +182,14 @@ class ProgramReader {
     return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
            static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
   }
-  Result<double> f64() {
+  Result<uint64_t> u64() {
     ASN1_TRY_ASSIGN(auto bytes, take(8));
     uint64_t bits = 0;
     for (int i = 7; i >= 0; --i) bits = bits << 8 | bytes[i];
+    return bits;
+  }
+  Result<double> f64() {
+    ASN1_TRY_ASSIGN(uint64_t bits, u64());
     double value;
     std::memcpy(&value, &bits, sizeof value);
     return value;
@@ -207,23 +225,19 @@ class ProgramReader {
   }
 
   Result<void> items(std::vector<ASN1Data>& out, size_t depth) {
-    const size_t start = pending_items.size();
+    const size_t start = pending_.size();
     while (true) {
       if (!rest_.empty() && rest_[0] == static_cast<uint8_t>(ValueOp::End)) {
         rest_ = rest_.subspan(1);
-        const auto first = pending_items.begin() + static_cast<std::ptrdiff_t>(start);
-        out.reserve(pending_items.size() - start);
-        std::move(first, pending_items.end(), std::back_inserter(out));
-        pending_items.erase(first, pending_items.end());
+        const auto first = pending_.begin() + static_cast<std::ptrdiff_t>(start);
+        out.reserve(pending_.size() - start);
+        std::move(first, pending_.end(), std::back_inserter(out));
+        pending_.erase(first, pending_.end());
         return {};
       }
-      auto item = node(depth + 1);
-      if (!item) {
-        pending_items.resize(start);
-        return std::move(item).failure();
-      }
+      ASN1_TRY_ASSIGN(ASN1Data item, node(depth + 1));
       // An Undefined item writes nothing, so it is not kept.
-      if (item->index() != DataIndex::Undefined) pending_items.push_back(std::move(item).value());
+      if (item.index() != DataIndex::Undefined) pending_.push_back(std::move(item));
     }
   }
 
@@ -352,6 +366,7 @@ class ProgramReader {
 
   std::span<const uint8_t> rest_;
   std::span<Bytes> kept_;  // those not yet moved into the tree
+  std::vector<ASN1Data>& pending_;  // pending_items, looked up once
 };
 
 }  // namespace

@@ -37,6 +37,7 @@ enum class ValueOp : uint8_t {
   Context,       // u8 explicit, u32 tag, then the contained value
   Fail,          // u8 FailReason and its operands: the reading stopped here
   PlainOid,      // text: an identifier's dotted text, which the reader found plain
+  Int64,         // 64-bit two's complement: a BigInt that fits
 };
 
 constexpr uint32_t kKeptOctets = 0xFFFFFFFF;
