@@ -223,7 +223,8 @@ bool same_string(const StringValue& sent, const ASN1Data& got) {
 // The implicit form keeps the inner value's contents under its own tag.
 bool same_implicit(const ContextValue& sent, const ContextValue& got) {
   auto inner = encode_der(*sent.value);
-  auto tlv = parse_tlv(*inner);
+  if (!inner) return false;
+  auto tlv = parse_tlv(inner->bytes());
   auto* raw = std::get_if<RawData>(&got.value->value);
   return tlv && raw && std::equal(raw->value.begin(), raw->value.end(), tlv->contents.begin(), tlv->contents.end());
 }
@@ -309,11 +310,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   auto der = encode_der(tree);
   if (!der) return 0;  // Trees the writer refuses are the writer tests' business.
   // One whole TLV, or nothing for a lone Undefined.
-  if (!der->empty()) {
-    auto tlv = parse_tlv(*der);
-    check(tlv && tlv->whole.size() == der->size());
+  const ByteView written = der->bytes();
+  if (!written.empty()) {
+    auto tlv = parse_tlv(written);
+    check(tlv && tlv->whole.size() == written.size());
   }
-  auto decoded = decode(classify(*der));
+  auto decoded = decode(classify(Bytes(written.begin(), written.end())));
   check(decoded.ok());
   check(comes_back(tree, *decoded));
   return 0;

@@ -16,14 +16,19 @@
 namespace asn1::addon {
 namespace {
 
-// The DER of the instance's tree, encoded anew on each call; every reason of
-// the writer is reported as InvalidDataEncoding.
-Result<Bytes> encode_self(napi_env env, napi_value self) {
-  auto tree = js::unwrap<ASN1Data>(env, self);
-  if (!tree) return std::move(tree).failure();
-  auto der = encode_der(**tree);
-  if (!der) return ErrorKind::InvalidDataEncoding;
-  return der;
+std::unique_ptr<EncodedValue> encoded(const ASN1Data& tree) {
+  auto der = encode_der(tree);
+  if (!der) return std::make_unique<EncodedValue>();
+  return std::make_unique<EncodedValue>(EncodedValue{std::move(der).value()});
+}
+
+// The DER of the instance's tree; every reason of the writer is reported as
+// InvalidDataEncoding.
+Result<std::span<const uint8_t>> encoded_self(napi_env env, napi_value self) {
+  auto value = js::unwrap<EncodedValue>(env, self);
+  if (!value) return std::move(value).failure();
+  if (!(*value)->der) return ErrorKind::InvalidDataEncoding;
+  return (*value)->der->bytes();
 }
 
 napi_value encoder_constructor(napi_env env, napi_callback_info info) {
@@ -34,7 +39,7 @@ napi_value encoder_constructor(napi_env env, napi_callback_info info) {
     if (!call) return std::move(call).failure();
     auto tree = js::operation(value_from_js(env, call->args[0]));
     if (!tree) return std::move(tree).failure();
-    ASN1_TRY(js::wrap_self(env, call->self, std::make_unique<ASN1Data>(std::move(tree).value())));
+    ASN1_TRY(js::wrap_self(env, call->self, encoded(*tree)));
     return call->self;
   });
 }
@@ -46,9 +51,9 @@ napi_value to_ber(napi_env env, napi_callback_info info) {
     // The flag has no effect; only its reading can fail.
     auto flag = js::read_unchecked_optional_bool_arg(env, call->args[0]);
     if (!flag) return std::move(flag).failure();
-    auto der = encode_self(env, call->self);
+    auto der = encoded_self(env, call->self);
     if (!der) return std::move(der).failure();
-    return js::make_arraybuffer(env, std::move(der).value());
+    return js::make_arraybuffer(env, *der);
   });
 }
 
@@ -56,7 +61,7 @@ napi_value to_base64(napi_env env, napi_callback_info info) {
   return js::entry_point(env, [&]() -> Result<napi_value> {
     auto call = js::read_call<0>(env, info);
     if (!call) return std::move(call).failure();
-    auto der = encode_self(env, call->self);
+    auto der = encoded_self(env, call->self);
     if (!der) return std::move(der).failure();
     return js::make_string(env, base64_encode(*der));
   });
@@ -86,7 +91,7 @@ napi_value js_to_asn1(napi_env env, napi_callback_info info) {
     }
     auto tree = js::operation(value_from_js(env, call->args[0]));
     if (!tree) return std::move(tree).failure();
-    return js::new_instance(env, std::make_unique<ASN1Data>(std::move(tree).value()));
+    return js::new_instance(env, encoded(*tree));
   });
 }
 

@@ -3,6 +3,7 @@
 #include "addon/from_js.hpp"
 
 #include <array>
+#include <vector>
 
 #include "addon/value_program.hpp"
 #include "core/limits.hpp"
@@ -18,12 +19,31 @@ namespace {
 // The reader is the second script compiled into each environment.
 constexpr size_t kReaderSlot = 1;
 
-Result<std::span<const uint8_t>> program_bytes(napi_env env, napi_value program) {
+HostError corrupt() { return {status::kGenericFailure, "asn1-native: corrupt value program"}; }
+
+// The byte strings handed over by the reader of each conversion running on
+// this thread, innermost last: a getter may start a conversion of its own.
+thread_local std::vector<std::vector<Bytes>> kept_octets;
+
+// Opens a conversion's list of kept byte strings and closes it however the
+// conversion ends.
+class KeptScope {
+ public:
+  KeptScope() { kept_octets.emplace_back(); }
+  ~KeptScope() { kept_octets.pop_back(); }
+  KeptScope(const KeptScope&) = delete;
+  KeptScope& operator=(const KeptScope&) = delete;
+
+  std::span<Bytes> kept() { return kept_octets.back(); }
+};
+
+// The octets of a Uint8Array the reader made; anything else is a corrupt program.
+Result<std::span<const uint8_t>> uint8_array_bytes(napi_env env, napi_value array) {
   napi_typedarray_type type;
   size_t length = 0;
   void* data = nullptr;
-  ASN1_TRY(js::check(napi_get_typedarray_info(env, program, &type, &length, &data, nullptr, nullptr)));
-  if (type != napi_uint8_array) return HostError{status::kGenericFailure, "asn1-native: corrupt value program"};
+  ASN1_TRY(js::check(napi_get_typedarray_info(env, array, &type, &length, &data, nullptr, nullptr)));
+  if (type != napi_uint8_array) return corrupt();
   return std::span<const uint8_t>(static_cast<const uint8_t*>(data), length);
 }
 
@@ -32,7 +52,7 @@ napi_value verify(napi_env env, napi_callback_info info) {
   return js::entry_point(env, [&]() -> Result<napi_value> {
     auto call = js::read_call<3>(env, info);
     if (!call) return std::move(call).failure();
-    ASN1_TRY_ASSIGN(auto program, program_bytes(env, call->args[0]));
+    ASN1_TRY_ASSIGN(auto program, uint8_array_bytes(env, call->args[0]));
     uint32_t start = 0, end = 0;
     ASN1_TRY(js::check(napi_get_value_uint32(env, call->args[1], &start)));
     ASN1_TRY(js::check(napi_get_value_uint32(env, call->args[2], &end)));
@@ -53,6 +73,19 @@ napi_value property_names(napi_env env, napi_callback_info info) {
   });
 }
 
+// keep(view): copies the view's octets as they are now, for the tree of the
+// innermost conversion.
+napi_value keep(napi_env env, napi_callback_info info) {
+  return js::entry_point(env, [&]() -> Result<napi_value> {
+    auto call = js::read_call<1>(env, info);
+    if (!call) return std::move(call).failure();
+    ASN1_TRY_ASSIGN(auto bytes, uint8_array_bytes(env, call->args[0]));
+    if (kept_octets.empty()) return corrupt();
+    kept_octets.back().emplace_back(bytes.begin(), bytes.end());
+    return js::make_undefined(env);
+  });
+}
+
 Result<napi_value> make_function(napi_env env, const char* name, napi_callback callback) {
   napi_value function;
   ASN1_TRY(js::check(napi_create_function(env, name, NAPI_AUTO_LENGTH, callback, nullptr, &function)));
@@ -62,12 +95,13 @@ Result<napi_value> make_function(napi_env env, const char* name, napi_callback c
 }  // namespace
 
 Result<void> install_from_js(napi_env env) {
-  std::array<napi_value, 5> setup;
+  std::array<napi_value, 6> setup;
   ASN1_TRY_ASSIGN(setup[0], js::make_int64(env, static_cast<int64_t>(kMaxDepth)));
   ASN1_TRY_ASSIGN(setup[1], js::make_int64(env, min_date_millis()));
   ASN1_TRY_ASSIGN(setup[2], js::make_int64(env, max_date_millis()));
   ASN1_TRY_ASSIGN(setup[3], make_function(env, "verify", verify));
   ASN1_TRY_ASSIGN(setup[4], make_function(env, "propertyNames", property_names));
+  ASN1_TRY_ASSIGN(setup[5], make_function(env, "keep", keep));
   auto slot = js::compile_script(env, kReadValueSource, setup);
   if (!slot) return std::move(slot).failure();
   if (*slot != kReaderSlot) return HostError{status::kGenericFailure, "value reader compiled out of order"};
@@ -75,9 +109,10 @@ Result<void> install_from_js(napi_env env) {
 }
 
 Result<ASN1Data> value_from_js(napi_env env, napi_value value) {
+  KeptScope scope;
   ASN1_TRY_ASSIGN(napi_value program, js::call_script(env, kReaderSlot, {&value, 1}));
-  ASN1_TRY_ASSIGN(auto bytes, program_bytes(env, program));
-  return read_value_program(bytes);
+  ASN1_TRY_ASSIGN(auto bytes, uint8_array_bytes(env, program));
+  return read_value_program(bytes, scope.kept());
 }
 
 }  // namespace asn1::addon

@@ -11,7 +11,7 @@
 // not, reading stops there and native code reports the failure.
 // Compiled once per JavaScript environment; evaluates to the factory that
 // native code calls with its limits and helpers.
-(function (maxDepth, minMillis, maxMillis, verify, propertyNames) {
+(function (maxDepth, minMillis, maxMillis, verify, propertyNames, keep) {
   'use strict';
   // Taken once, so that later changes to these globals cannot reach in.
   const uncurry = Function.prototype.bind.bind(Function.prototype.call);
@@ -42,11 +42,12 @@
   const NativeSet = Set;
   const setHas = uncurry(Set.prototype.has);
   const setAdd = uncurry(Set.prototype.add);
+  const setSize = getter(Set.prototype, 'size');
 
   // Operation codes and failure reasons, as value_program.hpp numbers them.
   const END = 0, UNDEFINED = 1, NULL = 2, TRUE = 3, FALSE = 4, NUMBER = 5, BIGINT = 6, TEXT = 7, BYTES = 8,
     DATE = 9, ARRAY = 10, OID = 11, SET = 12, STRING_OBJECT = 13, DATE_OBJECT = 14, BITSTRING = 15,
-    STRUCT = 16, CONTEXT = 17, FAIL = 18;
+    STRUCT = 16, CONTEXT = 17, FAIL = 18, PLAIN_OID = 19, INT64 = 20;
   const KIND = 0, TOO_DEEP = 1, MISMATCH = 2, OPTIONAL_MISMATCH = 3, NOT_ARRAY = 4, FIELD_NAME = 5,
     NO_ENCODING = 6;
   // Error kinds, by their number in the module's table.
@@ -54,13 +55,22 @@
     INVALID_BIT_STRING = 8, INVALID_CONTEXT_NON_SEQUENCE = 12;
   // Value types, as Node-API numbers them.
   const T_NUMBER = 3, T_STRING = 4, T_OBJECT = 6;
-  const kTypes = { undefined: 0, boolean: 2, number: 3, string: 4, symbol: 5, object: 6, function: 7, bigint: 9 };
 
   // Programs up to this size keep their block for the next call.
   const kKeptBlock = 1 << 20;
+  // Views from this size on are handed to `keep`, which copies them straight
+  // into native memory when they are read, instead of into the program and
+  // from there into the tree; the length operand then says so.
+  const kKeptFrom = 1024;
+  const KEPT = 0xffffffff;
   // Thrown to stop reading at a failure; never reaches the caller.
   const stop = {};
   const kNoBytes = new NativeUint8Array(0);
+  // Identifier texts that native code found to stand: the check depends on
+  // the text alone, so names such as "commonName" are checked once. Bounded,
+  // because callers choose the texts.
+  const kStandingOids = 256;
+  const standingOids = new NativeSet();
 
   let block = new NativeUint8Array(4096);
   let view = new NativeDataView(block.buffer);
@@ -84,6 +94,12 @@
     reserve(4);
     view.setUint32(at, value, true);
     at += 4;
+  }
+  const kMinInt64 = -(2n ** 63n), kMaxInt64 = 2n ** 63n - 1n;
+  function i64(value) {
+    reserve(8);
+    view.setBigInt64(at, value, true);
+    at += 8;
   }
   function f64(value) {
     reserve(8);
@@ -118,6 +134,10 @@
   }
   function octets(bytes) {
     const n = typedArrayLength(bytes);
+    if (n >= kKeptFrom) {
+      keep(bytes);
+      return u32(KEPT);
+    }
     u32(n);
     reserve(n);
     setBytes(block, bytes, at);
@@ -157,9 +177,16 @@
     }
   }
   function typeNumber(value) {
-    if (value === null) return 1;
-    const type = kTypes[typeof value];
-    return type === T_OBJECT && isExternal(value) ? 8 : type;
+    switch (typeof value) {
+      case 'undefined': return 0;
+      case 'object': return value === null ? 1 : isExternal(value) ? 8 : T_OBJECT;
+      case 'boolean': return 2;
+      case 'number': return T_NUMBER;
+      case 'string': return T_STRING;
+      case 'symbol': return 5;
+      case 'function': return 7;
+      default: return 9; // bigint
+    }
   }
   // Dotted texts of this form (first arc 0 to 2, at least two arcs, each of
   // at most nine digits) always pass the native check; any other text (names,
@@ -211,6 +238,11 @@
         u8(NUMBER);
         return f64(value);
       case 'bigint': {
+        // Within 64 bits it goes whole, spared the text: the octets are the same.
+        if (value >= kMinInt64 && value <= kMaxInt64) {
+          u8(INT64);
+          return i64(value);
+        }
         u8(BIGINT);
         const negative = value < 0n;
         u8(negative ? 1 : 0);
@@ -243,12 +275,16 @@
       if (!(time >= minMillis && time <= maxMillis)) throw stop;
       return;
     }
-    if (isExternal(value)) {
-      fail(NO_ENCODING);
-      throw stop;
-    }
+    // Reading a property of an external runs no code and gives undefined,
+    // so the costlier external test waits until `type` is not a string.
     const type = value.type;
-    if (typeof type !== 'string') failKind(UNKNOWN_OBJECT);
+    if (typeof type !== 'string') {
+      if (isExternal(value)) {
+        fail(NO_ENCODING);
+        throw stop;
+      }
+      failKind(UNKNOWN_OBJECT);
+    }
     switch (type) {
       case 'oid': return oid(value);
       case 'set': return set(value);
@@ -274,10 +310,17 @@
 
   function oid(holder) {
     const value = typed(holder, 'oid', T_STRING);
+    // A plain text is ASCII: it goes as text, spared the units and the check.
+    if (isPlainOid(value)) {
+      u8(PLAIN_OID);
+      return text(value);
+    }
     const start = at;
     u8(OID);
     units(value);
-    if (!isPlainOid(value)) check(start);
+    if (setHas(standingOids, value)) return;
+    check(start);
+    if (setSize(standingOids) < kStandingOids) setAdd(standingOids, value);
   }
 
   function set(object) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,6 +70,13 @@ ASN1Data string_node(std::string text) {
   return {Utf8String{std::move(text)}};
 }
 
+// The items of the Arrays and Structs being read, innermost last, gathered
+// here so that each list is moved out in one allocation of its exact size.
+// Kept per thread for the next program, up to kKeptItems: reading one never
+// starts another.
+thread_local std::vector<ASN1Data> pending_items;
+constexpr size_t kKeptItems = 4096;
+
 napi_valuetype value_type(uint8_t number) {
   return number <= napi_bigint ? static_cast<napi_valuetype>(number) : napi_undefined;
 }
@@ -77,9 +85,17 @@ napi_valuetype value_type(uint8_t number) {
 // because every read goes through take().
 class ProgramReader {
  public:
-  explicit ProgramReader(std::span<const uint8_t> program) : rest_(program) {}
+  ProgramReader(std::span<const uint8_t> program, std::span<Bytes> kept)
+      : rest_(program), kept_(kept), pending_(pending_items) {}
+  // Items left by a failure go with the reader.
+  ~ProgramReader() {
+    pending_.clear();
+    if (pending_.capacity() > kKeptItems) std::vector<ASN1Data>().swap(pending_);
+  }
+  ProgramReader(const ProgramReader&) = delete;
+  ProgramReader& operator=(const ProgramReader&) = delete;
 
-  bool at_end() const { return rest_.empty(); }
+  bool at_end() const { return rest_.empty() && kept_.empty(); }
 
   [[nodiscard]] Result<ASN1Data> node(size_t depth) {
     if (depth > kMaxDepth) return nesting_too_deep();
@@ -99,13 +115,17 @@ class ProgramReader {
       }
       case ValueOp::BigInt:
         return big_integer();
+      case ValueOp::Int64: {
+        ASN1_TRY_ASSIGN(uint64_t bits, u64());
+        return ASN1Data{static_cast<int64_t>(bits)};
+      }
       case ValueOp::Text: {
         ASN1_TRY_ASSIGN(std::string value, text());
         return string_node(std::move(value));
       }
       case ValueOp::Bytes: {
-        ASN1_TRY_ASSIGN(auto bytes, octets());
-        return ASN1Data{OctetString{Bytes(bytes.begin(), bytes.end())}};
+        ASN1_TRY_ASSIGN(Bytes bytes, owned_octets());
+        return ASN1Data{OctetString{std::move(bytes)}};
       }
       case ValueOp::Date:
         return plain_date();
@@ -115,7 +135,8 @@ class ProgramReader {
         return ASN1Data{std::move(array)};
       }
       case ValueOp::Oid:
-        return object(oid());
+      case ValueOp::PlainOid:
+        return object(oid(static_cast<ValueOp>(op)));
       case ValueOp::Set:
         return object(set());
       case ValueOp::StringObject:
@@ -161,10 +182,14 @@ class ProgramReader {
     return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
            static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
   }
-  Result<double> f64() {
+  Result<uint64_t> u64() {
     ASN1_TRY_ASSIGN(auto bytes, take(8));
     uint64_t bits = 0;
     for (int i = 7; i >= 0; --i) bits = bits << 8 | bytes[i];
+    return bits;
+  }
+  Result<double> f64() {
+    ASN1_TRY_ASSIGN(uint64_t bits, u64());
     double value;
     std::memcpy(&value, &bits, sizeof value);
     return value;
@@ -172,6 +197,17 @@ class ProgramReader {
   Result<std::span<const uint8_t>> octets() {
     ASN1_TRY_ASSIGN(uint32_t length, u32());
     return take(length);
+  }
+  Result<Bytes> owned_octets() {
+    ASN1_TRY_ASSIGN(uint32_t length, u32());
+    if (length == kKeptOctets) {
+      if (kept_.empty()) return corrupt();
+      Bytes bytes = std::move(kept_.front());
+      kept_ = kept_.subspan(1);
+      return bytes;
+    }
+    ASN1_TRY_ASSIGN(auto bytes, take(length));
+    return Bytes(bytes.begin(), bytes.end());
   }
   Result<std::string> text() {
     ASN1_TRY_ASSIGN(auto bytes, octets());
@@ -189,14 +225,19 @@ class ProgramReader {
   }
 
   Result<void> items(std::vector<ASN1Data>& out, size_t depth) {
+    const size_t start = pending_.size();
     while (true) {
       if (!rest_.empty() && rest_[0] == static_cast<uint8_t>(ValueOp::End)) {
         rest_ = rest_.subspan(1);
+        const auto first = pending_.begin() + static_cast<std::ptrdiff_t>(start);
+        out.reserve(pending_.size() - start);
+        std::move(first, pending_.end(), std::back_inserter(out));
+        pending_.erase(first, pending_.end());
         return {};
       }
       ASN1_TRY_ASSIGN(ASN1Data item, node(depth + 1));
       // An Undefined item writes nothing, so it is not kept.
-      if (item.index() != DataIndex::Undefined) out.push_back(std::move(item));
+      if (item.index() != DataIndex::Undefined) pending_.push_back(std::move(item));
     }
   }
 
@@ -217,23 +258,19 @@ class ProgramReader {
     return ASN1Data{GeneralizedTime{*instant, 0}};
   }
 
-  Result<OidValue> oid() {
-    ASN1_TRY_ASSIGN(std::string text, units());
+  // The identifier of an Oid or a PlainOid operation.
+  Result<OidValue> oid(ValueOp op) {
+    ASN1_TRY_ASSIGN(std::string text, op == ValueOp::PlainOid ? this->text() : units());
     ASN1_TRY(check_oid_text(text));
     return OidValue{std::move(text)};
   }
 
-  // An operation that must be `op`, or the failure the reader stopped at.
-  Result<void> expect(ValueOp op) {
-    ASN1_TRY_ASSIGN(uint8_t found, u8());
-    if (found == static_cast<uint8_t>(op)) return {};
-    if (found == static_cast<uint8_t>(ValueOp::Fail)) return stopped();
-    return corrupt();
-  }
-
   Result<SetValue> set() {
-    ASN1_TRY(expect(ValueOp::Oid));
-    ASN1_TRY_ASSIGN(OidValue name, oid());
+    ASN1_TRY_ASSIGN(uint8_t name_op, u8());
+    if (name_op == static_cast<uint8_t>(ValueOp::Fail)) return stopped();
+    const auto name_kind = static_cast<ValueOp>(name_op);
+    if (name_kind != ValueOp::Oid && name_kind != ValueOp::PlainOid) return corrupt();
+    ASN1_TRY_ASSIGN(OidValue name, oid(name_kind));
     ASN1_TRY_ASSIGN(uint8_t op, u8());
     if (op == static_cast<uint8_t>(ValueOp::Text)) {
       ASN1_TRY_ASSIGN(std::string text, this->text());
@@ -274,8 +311,8 @@ class ProgramReader {
 
   Result<BitStringValue> bit_string() {
     ASN1_TRY_ASSIGN(uint8_t unused, u8());
-    ASN1_TRY_ASSIGN(auto bits, octets());
-    return BitStringValue{Bytes(bits.begin(), bits.end()), unused};
+    ASN1_TRY_ASSIGN(Bytes bits, owned_octets());
+    return BitStringValue{std::move(bits), unused};
   }
 
   Result<ContextValue> context(size_t depth) {
@@ -283,7 +320,8 @@ class ProgramReader {
     ASN1_TRY_ASSIGN(uint32_t tag, u32());
     if (is_explicit > 1) return corrupt();
     ASN1_TRY_ASSIGN(ASN1Data inner, node(depth + 1));
-    return ContextValue{is_explicit ? "explicit" : "implicit", std::make_unique<ASN1Data>(std::move(inner)), tag};
+    return ContextValue{is_explicit ? "explicit" : "implicit", std::make_unique<ASN1Data>(std::move(inner)),
+                        tag};
   }
 
   // The failure that stopped the JavaScript reader.
@@ -327,19 +365,21 @@ class ProgramReader {
   }
 
   std::span<const uint8_t> rest_;
+  std::span<Bytes> kept_;  // those not yet moved into the tree
+  std::vector<ASN1Data>& pending_;  // pending_items, looked up once
 };
 
 }  // namespace
 
-Result<ASN1Data> read_value_program(std::span<const uint8_t> program) {
-  ProgramReader reader(program);
+Result<ASN1Data> read_value_program(std::span<const uint8_t> program, std::span<Bytes> kept) {
+  ProgramReader reader(program, kept);
   auto tree = reader.node(0);
   if (tree && !reader.at_end()) return corrupt();
   return tree;
 }
 
 bool value_node_stands(std::span<const uint8_t> program) {
-  ProgramReader reader(program);
+  ProgramReader reader(program, {});
   return reader.node(0).ok() && reader.at_end();
 }
 

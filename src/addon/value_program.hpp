@@ -14,6 +14,8 @@ namespace asn1::addon {
 // Operation codes. Each is one octet followed by its operands; lengths are
 // unsigned 32-bit, numbers 64-bit doubles, all little-endian. Text is a
 // length and its UTF-8 octets; units are a count and UTF-16 big-endian units.
+// Octets are a length and the octets, or kKeptOctets alone for the next of
+// the byte strings the reader handed over beside the program.
 enum class ValueOp : uint8_t {
   End,           // closes an Array or a Struct
   Undefined,     //
@@ -34,7 +36,11 @@ enum class ValueOp : uint8_t {
   Struct,        // the members, then End
   Context,       // u8 explicit, u32 tag, then the contained value
   Fail,          // u8 FailReason and its operands: the reading stopped here
+  PlainOid,      // text: an identifier's dotted text, which the reader found plain
+  Int64,         // 64-bit two's complement: a BigInt that fits
 };
+
+constexpr uint32_t kKeptOctets = 0xFFFFFFFF;
 
 // Why the JavaScript reader stopped, where the failure is not one of a node.
 enum class FailReason : uint8_t {
@@ -49,8 +55,9 @@ enum class FailReason : uint8_t {
 
 // The tree the program describes, or its first failure: the one the reader
 // stopped at, or that of the first node that does not stand. A program that
-// does not follow the format fails with GenericFailure.
-[[nodiscard]] Result<ASN1Data> read_value_program(std::span<const uint8_t> program);
+// does not follow the format fails with GenericFailure. The kept byte
+// strings are moved into the tree, in order; each must be used once.
+[[nodiscard]] Result<ASN1Data> read_value_program(std::span<const uint8_t> program, std::span<Bytes> kept);
 // Whether the one node that `program` holds stands (the reader's `verify`).
 [[nodiscard]] bool value_node_stands(std::span<const uint8_t> program);
 

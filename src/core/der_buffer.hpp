@@ -7,8 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
 
+#include "core/byte_block.hpp"
 #include "core/model.hpp"
 
 namespace asn1 {
@@ -24,7 +26,7 @@ class DerBuffer {
   static constexpr uint8_t kContext = 0x80;
   static constexpr uint8_t kConstructed = 0x20;
 
-  [[nodiscard]] size_t mark() const { return block_.size() - start_; }
+  [[nodiscard]] size_t mark() const { return capacity_ - start_; }
   [[nodiscard]] size_t written_since(size_t mark) const { return this->mark() - mark; }
 
   void put(uint8_t octet) { *claim_front(1) = octet; }
@@ -72,34 +74,34 @@ class DerBuffer {
   // Removes the first n octets of the output so far; n must not exceed mark().
   void drop_front(size_t n) { start_ += n; }
 
-  [[nodiscard]] Bytes finish() && {
-    const size_t size = mark();
-    if (size != 0) std::memmove(block_.data(), block_.data() + start_, size);
-    block_.resize(size);
-    return std::move(block_);
-  }
+  [[nodiscard]] ByteBlock finish() && { return {std::move(block_), start_, mark()}; }
 
  private:
-  // n octets just before the output so far; growing doubles the block, so
-  // the copies stay linear in the output.
+  // n octets just before the output so far. Growing at least doubles what
+  // the block must hold, so the copies stay linear in the output and a large
+  // value leaves room for the headers around it. The block is not cleared:
+  // only what is written is ever read.
   uint8_t* claim_front(size_t n) {
     if (start_ < n) {
       const size_t size = mark();
-      Bytes larger(std::max({block_.size() * 2, size + n, kFirstBlock}));
-      const size_t new_start = larger.size() - size;
-      if (size != 0) std::memcpy(larger.data() + new_start, block_.data() + start_, size);
+      const size_t capacity = std::max({capacity_ * 2, (size + n) * 2, kFirstBlock});
+      std::unique_ptr<uint8_t[]> larger(new uint8_t[capacity]);
+      const size_t new_start = capacity - size;
+      if (size != 0) std::memcpy(larger.get() + new_start, block_.get() + start_, size);
       block_ = std::move(larger);
+      capacity_ = capacity;
       start_ = new_start;
     }
     start_ -= n;
-    return block_.data() + start_;
+    return block_.get() + start_;
   }
 
   // Large enough for a typical certificate in one block: every regrowth is
   // an allocation and a copy.
   static constexpr size_t kFirstBlock = 2048;
 
-  Bytes block_;  // the output is block_[start_, end)
+  std::unique_ptr<uint8_t[]> block_;  // the output is block_[start_, capacity_)
+  size_t capacity_ = 0;
   size_t start_ = 0;
   Bytes scratch_;
 };

@@ -53,15 +53,26 @@ class Writer {
     return std::visit([&](const auto& value) { return put(value, depth); }, node.value);
   }
 
-  [[nodiscard]] Bytes finish() && { return std::move(buffer_).finish(); }
+  [[nodiscard]] ByteBlock finish() && { return std::move(buffer_).finish(); }
 
  private:
   [[nodiscard]] Result<void> put(bool value, size_t) {
     const uint8_t octet = value ? 0xFF : 0x00;
     return primitive(kBoolean, std::span(&octet, 1));
   }
-  // Widened first, so both INTEGER alternatives write the same octets.
-  [[nodiscard]] Result<void> put(int64_t value, size_t) { return integer(BigInt::from_i64(value)); }
+  // The same octets as the BigInt alternative of the same value: least
+  // significant first, until what is left only extends the sign.
+  [[nodiscard]] Result<void> put(int64_t value, size_t) {
+    const size_t mark = buffer_.mark();
+    uint8_t octet;
+    do {
+      octet = static_cast<uint8_t>(value);
+      buffer_.put(octet);
+      value >>= 8;
+    } while (value != ((octet & 0x80) ? -1 : 0));
+    buffer_.put_header(DerBuffer::kUniversal, kInteger, buffer_.written_since(mark));
+    return {};
+  }
   [[nodiscard]] Result<void> put(const BigInt& value, size_t) { return integer(value); }
   // No other character string type is written.
   [[nodiscard]] Result<void> put(const Text&, size_t) { return ErrorKind::InvalidSimpleTypesOnly; }
@@ -229,7 +240,7 @@ Result<size_t> Writer::header_size(size_t written) const {
 
 }  // namespace
 
-Result<Bytes> encode_der(const ASN1Data& data) {
+Result<ByteBlock> encode_der(const ASN1Data& data) {
   Writer writer;
   ASN1_TRY(writer.put(data, 0));
   return std::move(writer).finish();

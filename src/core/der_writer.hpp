@@ -1,6 +1,7 @@
 // DER encoding of an ASN1Data tree: the exact bytes the ASN1Encoder hands out.
 #pragma once
 
+#include "core/byte_block.hpp"
 #include "core/model.hpp"
 #include "core/result.hpp"
 
@@ -11,6 +12,6 @@ namespace asn1 {
 // UnknownDateFormat, UknownContext, InvalidUtcTime, InvalidSimpleTypesOnly,
 // InvalidDataEncoding); callers report every failure as InvalidDataEncoding.
 // Runs in time linear in the output.
-[[nodiscard]] Result<Bytes> encode_der(const ASN1Data& data);
+[[nodiscard]] Result<ByteBlock> encode_der(const ASN1Data& data);
 
 }  // namespace asn1

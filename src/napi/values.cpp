@@ -208,21 +208,11 @@ Result<napi_value> make_buffer(napi_env env, Bytes bytes) {
   return host(s, "Failed to create napi buffer");
 }
 
-Result<napi_value> make_arraybuffer(napi_env env, Bytes bytes) {
+Result<napi_value> make_arraybuffer(napi_env env, std::span<const uint8_t> bytes) {
   napi_value out;
-  if (bytes.size() >= kCopyBelow) {
-    auto owned = std::make_unique<Bytes>(std::move(bytes));
-    napi_status s = napi_create_external_arraybuffer(env, owned->data(), owned->size(), free_bytes, owned.get(), &out);
-    if (s == napi_ok) {
-      owned.release();
-      return out;
-    }
-    if (s != napi_no_external_buffers_allowed) return host(s);
-    bytes = std::move(*owned);
-  }
   void* data = nullptr;
   if (napi_status s = napi_create_arraybuffer(env, bytes.size(), &data, &out); s != napi_ok) return host(s);
-  if (!bytes.empty()) std::copy(bytes.begin(), bytes.end(), static_cast<uint8_t*>(data));
+  if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
   return out;
 }
 

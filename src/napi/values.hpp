@@ -79,7 +79,8 @@ class ByteSourceView {
 [[nodiscard]] Result<napi_value> make_buffer(napi_env env, Bytes bytes);
 [[nodiscard]] Result<napi_value> make_buffer_copy(napi_env env, std::span<const uint8_t> bytes);
 
-[[nodiscard]] Result<napi_value> make_arraybuffer(napi_env env, Bytes bytes);
+// An ArrayBuffer of its own holding a copy of the bytes.
+[[nodiscard]] Result<napi_value> make_arraybuffer(napi_env env, std::span<const uint8_t> bytes);
 [[nodiscard]] Result<napi_value> make_string(napi_env env, std::string_view text);
 [[nodiscard]] Result<napi_value> make_int64(napi_env env, int64_t value);
 [[nodiscard]] Result<napi_value> make_uint32(napi_env env, uint32_t value);

@@ -61,6 +61,34 @@ test('getters see a conversion started inside them through', () => {
   assert.strictEqual(der([inner, 5]), '3008' + '0603550403' + '020105');
 });
 
+test('bytes are taken as they are when read, however large, before later getters run', () => {
+  for (const size of [8, 1024, 70000]) {
+    const first = Buffer.alloc(size, 1);
+    const second = new Uint8Array(size).fill(2);
+    const later = { type: 'bitstring', value: second, get unusedBits() { first.fill(3); return 0; } };
+    const nested = { type: 'oid', get oid() { JStoASN1([Buffer.alloc(size, 4), first]); second.fill(5); return '2.5.4.3'; } };
+    const out = Buffer.from(JStoASN1([first, later, second, nested, first]).toBER());
+    const parts = require('../../lib').ASN1toJS(out);
+    assert.deepStrictEqual(parts[0], Buffer.alloc(size, 1), `size ${size}`);
+    assert.deepStrictEqual(parts[1].value, Buffer.alloc(size, 2));
+    assert.deepStrictEqual(parts[2], Buffer.alloc(size, 2));
+    assert.strictEqual(parts[3].oid, 'commonName');
+    assert.deepStrictEqual(parts[4], Buffer.alloc(size, 3));
+  }
+});
+
+test('identifier names and texts are checked alike on every conversion', () => {
+  const name = { type: 'oid', oid: 'commonName' };
+  for (let i = 0; i < 300; i++) {
+    assert.strictEqual(der([name]), '30050603550403');
+    assert.strictEqual(der({ type: 'oid', oid: `2.+5.${i}` }), der({ type: 'oid', oid: `2.5.${i}` }));
+    assert.throws(() => JStoASN1({ type: 'oid', oid: `name${i}` }), { code: 'GenericFailure', message: 'Unable to handle this OID' });
+  }
+  assert.strictEqual(der({ type: 'set', name, value: 'a' }), '310a3008060355040313016' + '1');
+  assert.throws(() => JStoASN1({ type: 'oid', oid: '\ud800' }),
+    { code: 'GenericFailure', message: 'InvalidArg, invalid utf-16: lone surrogate found' });
+});
+
 test('reading stops at the first failure: later getters do not run', () => {
   const log = [];
   const later = { get type() { log.push('later'); return 'oid'; }, oid: '2.5.4.3' };

@@ -57,6 +57,13 @@ test('booleans, numbers and BigInts', () => {
     ['10^30 as BigInt', 10n ** 30n, '020d0c9f2c9cd04674edea40000000'],
     ['-2^64 as BigInt', -(2n ** 64n), '0209ff0000000000000000'],
     ['0n', 0n, '020100'],
+    ['-1n', -1n, '0201ff'],
+    ['128n', 128n, '02020080'],
+    ['-129n', -129n, '0202ff7f'],
+    ['2^63-1 as BigInt', 2n ** 63n - 1n, '02087fffffffffffffff'],
+    ['2^63 as BigInt', 2n ** 63n, '0209008000000000000000'],
+    ['-2^63 as BigInt', -(2n ** 63n), '02088000000000000000'],
+    ['-2^63-1 as BigInt', -(2n ** 63n) - 1n, '0209ff7fffffffffffffff'],
   ]);
 });
 

@@ -32,6 +32,8 @@ Bytes from_hex(std::string_view text) {
   return out;
 }
 
+Bytes bytes_of(const ByteBlock& block) { return Bytes(block.bytes().begin(), block.bytes().end()); }
+
 std::string to_hex(const Bytes& bytes) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string out;
@@ -190,7 +192,7 @@ TEST(DerWriter, EncodesTable) {
     SCOPED_TRACE(row.name);
     auto encoded = encode_der(row.make());
     ASSERT_TRUE(encoded.ok()) << encoded.failure().display();
-    EXPECT_EQ(to_hex(*encoded), to_hex(from_hex(row.hex)));
+    EXPECT_EQ(to_hex(bytes_of(*encoded)), to_hex(from_hex(row.hex)));
   }
 }
 
@@ -288,7 +290,7 @@ TEST(DerWriter, LengthForms) {
     expected.insert(expected.end(), contents.begin(), contents.end());
     auto encoded = encode_der(octets(contents));
     ASSERT_TRUE(encoded.ok());
-    EXPECT_EQ(*encoded, expected);
+    EXPECT_EQ(bytes_of(*encoded), expected);
   }
 }
 
@@ -303,7 +305,7 @@ TEST(DerWriter, DeepNestingAroundLargeOctets) {
 
   auto encoded = encode_der(tree);
   ASSERT_TRUE(encoded.ok());
-  const Bytes& out = *encoded;
+  const Bytes out = bytes_of(*encoded);
   ASSERT_EQ(out.size(), kContents + 5 + kLevels * 5);
   for (size_t level = 0; level <= kLevels; ++level) {
     const size_t at = level * 5;

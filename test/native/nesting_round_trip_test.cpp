@@ -49,7 +49,8 @@ TEST(NestingRoundTrip, WriterAndDecoderShareTheLimit) {
     SCOPED_TRACE(form.name);
     auto der = encode_der(nested(form.wrap, kMaxDepth));
     ASSERT_TRUE(der.ok());
-    auto decoded = decode(classify(*der));
+    const ByteView written = der->bytes();
+    auto decoded = decode(classify(Bytes(written.begin(), written.end())));
     ASSERT_TRUE(decoded.ok()) << test::describe(decoded.failure());
     EXPECT_NE(test::describe(*decoded).find("int:7"), std::string::npos);
     EXPECT_FALSE(encode_der(nested(form.wrap, kMaxDepth + 1)).ok());
