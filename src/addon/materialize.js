@@ -4,15 +4,17 @@
 (function () {
   'use strict';
   // Taken once, so that later changes to these globals cannot reach in.
-  const { subarray, utf8Slice, latin1Slice } = Buffer.prototype;
+  const { subarray, utf8Slice, latin1Slice, copy } = Buffer.prototype;
+  const newBuffer = Buffer.allocUnsafe;
   const sliceArrayBuffer = ArrayBuffer.prototype.slice;
   const NativeDate = Date;
   const NativeBigInt = BigInt;
   const NativeArray = Array;
 
-  // The program is a Buffer of its own, made for this one call: byte values
-  // are views of it, so a result shares memory with nothing else.
-  return function materialize(program) {
+  // The program is the first `length` octets of a Buffer the addon reuses
+  // from call to call: nothing handed out may point into it.
+  return function materialize(scratch, length) {
+    const program = subarray.call(scratch, 0, length);
     const view = new DataView(program.buffer, program.byteOffset, program.byteLength);
     // The texts, decoded at once; each text operand is a length in UTF-16
     // code units cut from them in order (substring is cheap, a decoding
@@ -44,13 +46,14 @@
       textAt += length;
       return texts.substring(start, textAt);
     }
-    // Byte values are views of the program, whose octets no other call
-    // reuses: no allocation per value, and no two values overlap.
+    // Byte values are copies in Buffers of Node's own making (small ones
+    // come from its pool, as for any Buffer.from).
     function octets() {
       const length = u32();
-      const start = at;
+      const out = newBuffer(length);
+      copy.call(program, out, 0, at, at + length);
       at += length;
-      return subarray.call(program, start, at);
+      return out;
     }
     function arrayBuffer() {
       const length = u32();

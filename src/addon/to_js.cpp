@@ -2,6 +2,7 @@
 
 #include "addon/flat_tree.hpp"
 #include "materialize_js.hpp"
+#include "napi/scratch.hpp"
 #include "napi/script.hpp"
 #include "napi/status.hpp"
 #include "napi/values.hpp"
@@ -14,8 +15,10 @@ constexpr size_t kMaterializerSlot = 0;
 
 Result<napi_value> materialize(napi_env env, FlatProgram& flat) {
   const Bytes program = flat.finish();
-  ASN1_TRY_ASSIGN(napi_value buffer, js::make_buffer_copy(env, program));
-  return js::call_script(env, kMaterializerSlot, {&buffer, 1});
+  ASN1_TRY_ASSIGN(const js::ScratchCopy copy, js::ScratchCopy::make(env, program));
+  napi_value arguments[2] = {copy.buffer(), nullptr};
+  ASN1_TRY(js::check(napi_create_uint32(env, static_cast<uint32_t>(program.size()), &arguments[1])));
+  return js::call_script(env, kMaterializerSlot, arguments);
 }
 
 }  // namespace

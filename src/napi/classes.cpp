@@ -16,6 +16,7 @@ void delete_env_state(napi_env env, void* data, void*) {
   auto* state = static_cast<EnvState*>(data);
   for (auto& [name, ref] : state->constructors) napi_delete_reference(env, ref);
   for (napi_ref ref : state->scripts) napi_delete_reference(env, ref);
+  if (state->scratch.buffer) napi_delete_reference(env, state->scratch.buffer);
   delete state;
 }
 

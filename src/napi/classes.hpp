@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/result.hpp"
+#include "napi/scratch.hpp"
 
 namespace asn1::js {
 
@@ -33,6 +34,7 @@ struct ClassSpec {
 struct EnvState {
   std::vector<std::pair<std::string, napi_ref>> constructors;
   std::vector<napi_ref> scripts;
+  ScratchBuffer scratch;
 };
 
 // The state of the calling environment, created at registration.

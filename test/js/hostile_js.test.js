@@ -221,3 +221,28 @@ test('methods called on a foreign receiver throw instead of reading it', () => {
   assert.strictEqual(decoder.intoInteger(), 5);
   assert.strictEqual(encoder.toBase64(), 'AgEB');
 });
+
+test('a decoding started while a result is being built, from a setter on Array.prototype, leaves both intact', () => {
+  // Results are stored with ordinary assignment, which an index setter on the
+  // prototype intercepts; it may decode again before the outer result is done.
+  const seen = new Map();  // not an Array: its own stores would meet the setter
+  Object.defineProperty(Array.prototype, '1', {
+    configurable: true,
+    set(value) {
+      seen.set(seen.size, value);
+      if (seen.size === 1) seen.set('nested', ASN1toJS(Buffer.from('300f02010702010b02010d020111020113', 'hex')));
+    },
+  });
+  let outer;
+  try {
+    outer = ASN1toJS(Buffer.from('3009020101020102020103', 'hex'));
+  } finally {
+    delete Array.prototype[1];
+  }
+  assert.strictEqual(outer[0], 1n);
+  assert.strictEqual(outer[2], 3n);
+  // The nested array's own index 1 went to the setter too.
+  assert.strictEqual(seen.get(0), 2n);
+  assert.strictEqual(seen.get(1), 11n);
+  assert.strictEqual(seen.get('nested')[0], 7n);
+});
