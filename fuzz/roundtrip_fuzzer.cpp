@@ -33,9 +33,12 @@ constexpr size_t kMaxTreeDepth = kMaxDepth + 8;
 // JavaScript dates span +-8.64e15 ms; around the UTCTime window and the
 // four-digit-year edges the writer changes its mind, so draws favour them.
 DateTime draw_time(ByteSource& in) {
-  static constexpr std::array<int64_t, 6> kEdges = {
-      0, -631152000 /* 1950 */, 2524608000 /* 2050 */, -62167219200 /* year 0 */,
-      253402300800 /* year 10000 */, 951782400 /* 2000-02-29 */};
+  static constexpr std::array<int64_t, 6> kEdges = {0,
+                                                    -631152000 /* 1950 */,
+                                                    2524608000 /* 2050 */,
+                                                    -62167219200 /* year 0 */,
+                                                    253402300800 /* year 10000 */,
+                                                    951782400 /* 2000-02-29 */};
   int64_t seconds = 0;
   if (in.flag()) {
     seconds = kEdges[static_cast<size_t>(in.in_range(0, kEdges.size() - 1))] + in.in_range(-200000, 200000);
@@ -54,10 +57,18 @@ std::string draw_text(ByteSource& in) {
   for (int64_t i = 0; i < count; ++i) {
     uint32_t cp = 0;
     switch (in.byte() % 4) {
-      case 0: cp = static_cast<uint32_t>(in.in_range(0x20, 0x7E)); break;
-      case 1: cp = static_cast<uint32_t>(in.in_range(0, 0x7F)); break;
-      case 2: cp = static_cast<uint32_t>(in.in_range(0x80, 0xFFFF)); break;
-      default: cp = static_cast<uint32_t>(in.in_range(0x10000, 0x10FFFF)); break;
+      case 0:
+        cp = static_cast<uint32_t>(in.in_range(0x20, 0x7E));
+        break;
+      case 1:
+        cp = static_cast<uint32_t>(in.in_range(0, 0x7F));
+        break;
+      case 2:
+        cp = static_cast<uint32_t>(in.in_range(0x80, 0xFFFF));
+        break;
+      default:
+        cp = static_cast<uint32_t>(in.in_range(0x10000, 0x10FFFF));
+        break;
     }
     if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;
     if (cp < 0x80) {
@@ -82,8 +93,8 @@ std::string draw_text(ByteSource& in) {
 // Dotted text (sometimes with the "+" or leading zeros the parser accepts,
 // sometimes not writable at all) or a registered name.
 std::string draw_oid(ByteSource& in) {
-  static constexpr std::array<const char*, 6> kTexts = {"commonName", "countryName", "2.5.4.3", "1.2.840.113549.1.1.11",
-                                                        "0.40", "notAName"};
+  static constexpr std::array<const char*, 6> kTexts = {
+      "commonName", "countryName", "2.5.4.3", "1.2.840.113549.1.1.11", "0.40", "notAName"};
   if (in.byte() % 4 == 0) return kTexts[static_cast<size_t>(in.in_range(0, kTexts.size() - 1))];
   Arcs arcs;
   arcs.push_back(static_cast<uint32_t>(in.in_range(0, 3)));
@@ -104,7 +115,8 @@ std::string draw_string_kind(ByteSource& in) {
 
 // A well-formed primitive TLV of a universal tag the decoder keeps as Unknown.
 RawData draw_raw(ByteSource& in) {
-  static constexpr std::array<uint8_t, 10> kTags = {0x00, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0D, 0x0E, 0x0F, 0x1D};
+  static constexpr std::array<uint8_t, 10> kTags = {0x00, 0x07, 0x08, 0x09, 0x0A,
+                                                    0x0B, 0x0D, 0x0E, 0x0F, 0x1D};
   Bytes contents = in.bytes(200);
   Bytes tlv = {kTags[in.byte() % kTags.size()]};
   if (contents.size() < 0x80) {
@@ -128,7 +140,8 @@ std::vector<ASN1Data> draw_items(ByteSource& in, size_t depth) {
 
 ASN1Data draw(ByteSource& in, size_t depth) {
   switch (in.byte() % 22) {
-    case 0: return ASN1Data{in.flag()};
+    case 0:
+      return ASN1Data{in.flag()};
     case 1: {
       // Sign-extended from a few octets, so small values are common.
       const int64_t octets = in.in_range(1, 8);
@@ -136,28 +149,46 @@ ASN1Data draw(ByteSource& in, size_t depth) {
       const int shift = static_cast<int>(64 - 8 * octets);
       return ASN1Data{static_cast<int64_t>(raw << shift) >> shift};
     }
-    case 2: return ASN1Data{BigInt::from_twos_complement(in.bytes(40))};
-    case 3: return ASN1Data{PrintableString{draw_text(in)}};
-    case 4: return ASN1Data{Ia5String{draw_text(in)}};
-    case 5: return ASN1Data{Utf8String{draw_text(in)}};
+    case 2:
+      return ASN1Data{BigInt::from_twos_complement(in.bytes(40))};
+    case 3:
+      return ASN1Data{PrintableString{draw_text(in)}};
+    case 4:
+      return ASN1Data{Ia5String{draw_text(in)}};
+    case 5:
+      return ASN1Data{Utf8String{draw_text(in)}};
     case 6: {
       // Now and then long enough for two- and three-octet lengths.
-      if (in.byte() % 8 == 0) return ASN1Data{OctetString{Bytes(static_cast<size_t>(in.in_range(0, 70000)), in.byte())}};
+      if (in.byte() % 8 == 0)
+        return ASN1Data{OctetString{Bytes(static_cast<size_t>(in.in_range(0, 70000)), in.byte())}};
       return ASN1Data{OctetString{in.bytes(300)}};
     }
-    case 7: return ASN1Data{Array{draw_items(in, depth)}};
-    case 8: return ASN1Data{UtcTime{draw_time(in)}};
-    case 9: return ASN1Data{GeneralizedTime{draw_time(in), static_cast<int32_t>(in.in_range(-50400, 50400))}};
-    case 10: return ASN1Data{Null{}};
-    case 11: return ASN1Data{Undefined{}};
-    case 12: return ASN1Data{draw_raw(in)};
-    case 13: return ASN1Data{Text{draw_text(in)}};
-    case 14: return make_object(OidValue{draw_oid(in)});
+    case 7:
+      return ASN1Data{Array{draw_items(in, depth)}};
+    case 8:
+      return ASN1Data{UtcTime{draw_time(in)}};
+    case 9:
+      return ASN1Data{
+          GeneralizedTime{draw_time(in), static_cast<int32_t>(in.in_range(-50400, 50400))}
+      };
+    case 10:
+      return ASN1Data{Null{}};
+    case 11:
+      return ASN1Data{Undefined{}};
+    case 12:
+      return ASN1Data{draw_raw(in)};
+    case 13:
+      return ASN1Data{Text{draw_text(in)}};
+    case 14:
+      return make_object(OidValue{draw_oid(in)});
     case 15: {
       OidValue name{draw_oid(in)};
-      return make_object(SetValue{std::move(name), StringValue{draw_text(in), draw_string_kind(in)}});
+      return make_object(SetValue{
+          std::move(name), StringValue{draw_text(in), draw_string_kind(in)}
+      });
     }
-    case 16: return make_object(StringValue{draw_text(in), draw_string_kind(in)});
+    case 16:
+      return make_object(StringValue{draw_text(in), draw_string_kind(in)});
     case 17: {
       static constexpr std::array<const char*, 3> kDateKinds = {"utc", "general", "default"};
       DateValue date;
@@ -171,10 +202,12 @@ ASN1Data draw(ByteSource& in, size_t depth) {
       if (in.flag()) bits.unused_bits = in.byte();
       return make_object(std::move(bits));
     }
-    case 19: return make_object(Struct{draw_items(in, depth)});
+    case 19:
+      return make_object(Struct{draw_items(in, depth)});
     default: {
       const bool is_explicit = in.byte() % 3 != 0;
-      const uint32_t tag = in.flag() ? static_cast<uint32_t>(in.in_range(0, 30)) : static_cast<uint32_t>(in.bits(4));
+      const uint32_t tag =
+          in.flag() ? static_cast<uint32_t>(in.in_range(0, 30)) : static_cast<uint32_t>(in.bits(4));
       auto inner = std::make_unique<ASN1Data>(depth < kMaxTreeDepth ? draw(in, depth + 1) : ASN1Data{Null{}});
       return make_object(ContextValue{is_explicit ? "explicit" : "implicit", std::move(inner), tag});
     }
@@ -226,7 +259,8 @@ bool same_implicit(const ContextValue& sent, const ContextValue& got) {
   if (!inner) return false;
   auto tlv = parse_tlv(inner->bytes());
   auto* raw = std::get_if<RawData>(&got.value->value);
-  return tlv && raw && std::equal(raw->value.begin(), raw->value.end(), tlv->contents.begin(), tlv->contents.end());
+  return tlv && raw &&
+         std::equal(raw->value.begin(), raw->value.end(), tlv->contents.begin(), tlv->contents.end());
 }
 
 bool same_object(const ASN1Object& sent, const ASN1Data& got) {
@@ -238,9 +272,11 @@ bool same_object(const ASN1Object& sent, const ASN1Data& got) {
         if constexpr (std::is_same_v<T, StringValue>) {
           return same_string(value, got);
         } else if constexpr (std::is_same_v<T, DateValue>) {
-          if (auto* utc = std::get_if<UtcTime>(&got.value)) return *value.kind != "general" && same_time(utc->value, value.date, true);
+          if (auto* utc = std::get_if<UtcTime>(&got.value))
+            return *value.kind != "general" && same_time(utc->value, value.date, true);
           auto* general = std::get_if<GeneralizedTime>(&got.value);
-          return general && *value.kind != "utc" && general->offset == 0 && same_time(general->value, value.date, false);
+          return general && *value.kind != "utc" && general->offset == 0 &&
+                 same_time(general->value, value.date, false);
         } else if constexpr (std::is_same_v<T, Struct>) {
           return same_items(value.items, got);
         } else {

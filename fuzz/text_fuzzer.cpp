@@ -106,7 +106,8 @@ void run_unicode(std::span<const uint8_t> data) {
 // same millisecond.
 void run_times(std::string_view text) {
   using asn1::TimePattern;
-  for (TimePattern pattern : {TimePattern::Utc, TimePattern::Generalized, TimePattern::GeneralizedNoFraction}) {
+  for (TimePattern pattern :
+       {TimePattern::Utc, TimePattern::Generalized, TimePattern::GeneralizedNoFraction}) {
     auto time = asn1::parse_time(text, pattern);
     if (!time) {
       check(time.failure().parse() != nullptr);
@@ -142,7 +143,8 @@ void run_bigint(std::string_view text, std::span<const uint8_t> raw) {
     const Bytes octets = value.to_twos_complement();
     check(octets.size() == value.twos_complement_size());
     // Shortest form: no leading octet that only repeats the sign.
-    if (octets.size() > 1) check(!((octets[0] == 0x00 && !(octets[1] & 0x80)) || (octets[0] == 0xFF && (octets[1] & 0x80))));
+    if (octets.size() > 1)
+      check(!((octets[0] == 0x00 && !(octets[1] & 0x80)) || (octets[0] == 0xFF && (octets[1] & 0x80))));
     check(asn1::BigInt::from_twos_complement(octets) == value);
     auto decimal = asn1::BigInt::parse_decimal(value.to_decimal());
     check(decimal && *decimal == value);

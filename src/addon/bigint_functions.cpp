@@ -1,11 +1,11 @@
 // The four BigInt helpers: numbers, decimal text and two's-complement bytes
 // to and from JavaScript BigInts.
+#include "addon/bigint_value.hpp"
 #include "addon/exports.hpp"
 #include "core/bigint.hpp"
 #include "napi/call.hpp"
 #include "napi/status.hpp"
 #include "napi/values.hpp"
-#include "addon/bigint_value.hpp"
 
 namespace asn1::addon {
 

@@ -107,7 +107,8 @@ Result<napi_value> into_bit_string(napi_env env, const DecoderRecord& record) {
 }
 
 Result<napi_value> into_bool(napi_env env, const DecoderRecord& record) {
-  return build(or_malformed(read_boolean(record.data)), [env](bool value) { return js::make_bool(env, value); });
+  return build(or_malformed(read_boolean(record.data)),
+               [env](bool value) { return js::make_bool(env, value); });
 }
 
 Result<napi_value> into_buffer(napi_env env, const DecoderRecord& record) {
@@ -155,20 +156,20 @@ Result<napi_value> into_string(napi_env env, const DecoderRecord& record) {
 }
 
 constexpr js::MethodSpec kDecoderMethods[] = {
-    {"fromBase64", from_text<base64_decode>, true},
-    {"fromBuffer", from_buffer, true},
-    {"fromHex", from_text<hex_decode>, true},
-    {"intoArray", method<into_array>, false},
-    {"intoBigInt", method<into_big_int>, false},
-    {"intoBitString", method<into_bit_string>, false},
-    {"intoBool", method<into_bool>, false},
-    {"intoBuffer", method<into_buffer>, false},
-    {"intoBytes", method<into_bytes>, false},
+    {"fromBase64",     from_text<base64_decode>, true },
+    {"fromBuffer",     from_buffer,              true },
+    {"fromHex",        from_text<hex_decode>,    true },
+    {"intoArray",      method<into_array>,       false},
+    {"intoBigInt",     method<into_big_int>,     false},
+    {"intoBitString",  method<into_bit_string>,  false},
+    {"intoBool",       method<into_bool>,        false},
+    {"intoBuffer",     method<into_buffer>,      false},
+    {"intoBytes",      method<into_bytes>,       false},
     {"intoContextTag", method<into_context_tag>, false},
-    {"intoDate", method<into_date>, false},
-    {"intoInteger", method<into_integer>, false},
-    {"intoOid", method<into_oid>, false},
-    {"intoString", method<into_string>, false},
+    {"intoDate",       method<into_date>,        false},
+    {"intoInteger",    method<into_integer>,     false},
+    {"intoOid",        method<into_oid>,         false},
+    {"intoString",     method<into_string>,      false},
 };
 
 }  // namespace

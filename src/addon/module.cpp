@@ -13,11 +13,11 @@ namespace asn1::addon {
 namespace {
 
 constexpr FunctionExport kFunctions[] = {
-    {"ASN1toJS", "asn1_to_js", asn1_to_js},
-    {"JStoASN1", "js_to_asn1", js_to_asn1},
-    {"BufferToBigInt", "get_big_int_from_buffer", buffer_to_big_int},
-    {"StringToBigInt", "get_big_int_from_string", string_to_big_int},
-    {"ASN1BigIntToBuffer", "get_buffer_from_big_int", big_int_to_buffer},
+    {"ASN1toJS",            "asn1_to_js",               asn1_to_js        },
+    {"JStoASN1",            "js_to_asn1",               js_to_asn1        },
+    {"BufferToBigInt",      "get_big_int_from_buffer",  buffer_to_big_int },
+    {"StringToBigInt",      "get_big_int_from_string",  string_to_big_int },
+    {"ASN1BigIntToBuffer",  "get_buffer_from_big_int",  big_int_to_buffer },
     {"ASN1IntegerToBigInt", "get_big_int_from_integer", integer_to_big_int},
 };
 
@@ -35,7 +35,8 @@ void throw_host(napi_env env, napi_status status, std::string message) {
 // A failing export is thrown into the environment and the others still install.
 void install_function(napi_env env, napi_value exports, const FunctionExport& entry) {
   napi_value function;
-  if (napi_status s = napi_create_function(env, entry.js_name, NAPI_AUTO_LENGTH, entry.callback, nullptr, &function);
+  if (napi_status s =
+          napi_create_function(env, entry.js_name, NAPI_AUTO_LENGTH, entry.callback, nullptr, &function);
       s != napi_ok)
     return throw_host(env, s, std::string("Failed to register function `") + entry.native_name + "`");
   if (napi_status s = napi_set_named_property(env, exports, entry.js_name, function); s != napi_ok)
@@ -46,8 +47,9 @@ void install_class(napi_env env, napi_value exports, const js::ClassSpec& spec) 
   auto cls = js::define_class(env, spec);
   if (!cls) return js::throw_failure(env, cls.failure());
   if (napi_status s = napi_set_named_property(env, exports, spec.js_name, *cls); s != napi_ok)
-    throw_host(env, s, std::string("Failed to register class `") + spec.js_name + "` generate by struct `" +
-                           spec.native_name + "`");
+    throw_host(env, s,
+               std::string("Failed to register class `") + spec.js_name + "` generate by struct `" +
+                   spec.native_name + "`");
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ Result<napi_value> materialize(napi_env env, FlatProgram& flat) {
 Result<void> install_to_js(napi_env env) {
   auto slot = js::compile_script(env, kMaterializeSource);
   if (!slot) return std::move(slot).failure();
-  if (*slot != kMaterializerSlot) return HostError{status::kGenericFailure, "materialiser compiled out of order"};
+  if (*slot != kMaterializerSlot)
+    return HostError{status::kGenericFailure, "materialiser compiled out of order"};
   return {};
 }
 
@@ -36,7 +37,9 @@ Result<napi_value> to_js(napi_env env, const ASN1Data& node, size_t size_hint) {
   return materialize(env, program);
 }
 
-ArrayToJs::ArrayToJs(uint32_t count, size_t size_hint) : program_(size_hint) { program_.add_array_header(count); }
+ArrayToJs::ArrayToJs(uint32_t count, size_t size_hint) : program_(size_hint) {
+  program_.add_array_header(count);
+}
 
 Result<void> ArrayToJs::add(const ASN1Data& element) { return program_.add(element); }
 

@@ -45,10 +45,14 @@ Result<std::vector<T>> read_series(const Tlv& tlv, Nesting& nesting, ReadItem re
 
 std::string string_kind_of(uint32_t tag) {
   switch (tag) {
-    case 12: return "utf8";
-    case 22: return "ia5";
-    case 19: return "printable";
-    default: return "unknown";
+    case 12:
+      return "utf8";
+    case 22:
+      return "ia5";
+    case 19:
+      return "printable";
+    default:
+      return "unknown";
   }
 }
 
@@ -66,12 +70,14 @@ Result<SetValue> set_value(const Tlv& set) {
   const RecordView head = classify_view(value->whole);
   auto text = read_character_string(value->whole, head.tag, head.tag_class);
   if (!text) return std::move(text).failure();
-  return SetValue{std::move(*name), StringValue{std::move(*text), string_kind_of(head.tag)}};
+  return SetValue{
+      std::move(*name), StringValue{std::move(*text), string_kind_of(head.tag)}
+  };
 }
 
 Result<ASN1Object> struct_value(const Tlv& sequence, Nesting& nesting) {
-  auto items = read_series<ASN1Data>(
-      sequence, nesting, [&nesting](BerReader& r) { return decode_data_choice(r, nesting); });
+  auto items = read_series<ASN1Data>(sequence, nesting,
+                                     [&nesting](BerReader& r) { return decode_data_choice(r, nesting); });
   if (!items) return std::move(items).failure();
   return ASN1Object{Struct{std::move(*items)}};
 }
@@ -99,12 +105,8 @@ Result<ASN1Data> text_node(const Tlv& tlv, Nesting&) {
 
 constexpr std::array<TaggedParse, 12> kTaggedAlternatives = {
     [](const Tlv& tlv, Nesting&) { return wrap_node(boolean_value(tlv), [](bool b) { return b; }); },
-    [](const Tlv& tlv, Nesting&) {
-      return wrap_node(integer_i64_value(tlv), [](int64_t i) { return i; });
-    },
-    [](const Tlv& tlv, Nesting&) {
-      return wrap_node(integer_big_value(tlv), [](BigInt b) { return b; });
-    },
+    [](const Tlv& tlv, Nesting&) { return wrap_node(integer_i64_value(tlv), [](int64_t i) { return i; }); },
+    [](const Tlv& tlv, Nesting&) { return wrap_node(integer_big_value(tlv), [](BigInt b) { return b; }); },
     text_node<Text>,
     text_node<PrintableString>,
     text_node<Ia5String>,
@@ -130,8 +132,9 @@ constexpr std::array<TaggedParse, 12> kTaggedAlternatives = {
       return wrap_node(time_value(tlv, TimePattern::Utc), [](DateTime t) { return UtcTime{t}; });
     },
     [](const Tlv& tlv, Nesting&) {
-      return wrap_node(time_value(tlv, TimePattern::GeneralizedNoFraction),
-                       [](DateTime t) { return GeneralizedTime{t, 0}; });
+      return wrap_node(time_value(tlv, TimePattern::GeneralizedNoFraction), [](DateTime t) {
+        return GeneralizedTime{t, 0};
+      });
     },
 };
 

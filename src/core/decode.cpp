@@ -16,7 +16,14 @@ constexpr uint32_t kTagGeneralizedTime = 24;
 
 constexpr bool is_read_string_tag(uint32_t tag) {
   switch (tag) {
-    case 12: case 18: case 19: case 22: case 26: case 27: case 28: case 30:
+    case 12:
+    case 18:
+    case 19:
+    case 22:
+    case 26:
+    case 27:
+    case 28:
+    case 30:
       return true;
     default:
       return false;
@@ -50,10 +57,14 @@ Result<ASN1Data> decode_named_string(const RecordView& record) {
   if (record.tag_class != TagClass::Universal) return ErrorKind::UnknownStringFormat;
   auto text = [&] { return read_character_string(record.data, record.tag, record.tag_class); };
   switch (record.tag) {
-    case 12: return to_node(text(), [](std::string s) { return Utf8String{std::move(s)}; });
-    case 19: return to_node(text(), [](std::string s) { return PrintableString{std::move(s)}; });
-    case 22: return to_node(text(), [](std::string s) { return Ia5String{std::move(s)}; });
-    default: return ErrorKind::UnknownStringFormat;
+    case 12:
+      return to_node(text(), [](std::string s) { return Utf8String{std::move(s)}; });
+    case 19:
+      return to_node(text(), [](std::string s) { return PrintableString{std::move(s)}; });
+    case 22:
+      return to_node(text(), [](std::string s) { return Ia5String{std::move(s)}; });
+    default:
+      return ErrorKind::UnknownStringFormat;
   }
 }
 
@@ -63,7 +74,10 @@ Result<ASN1Data> decode_time(const RecordView& record) {
     return ErrorKind::UnknownDateFormat;
   auto time = read_time(record.data);
   if (!time) return std::move(time).failure();
-  if (time->generalized) return ASN1Data{GeneralizedTime{time->value, 0}};
+  if (time->generalized)
+    return ASN1Data{
+        GeneralizedTime{time->value, 0}
+    };
   return ASN1Data{UtcTime{time->value}};
 }
 

@@ -24,8 +24,7 @@ namespace asn1 {
 [[nodiscard]] Result<BigInt> read_integer_big(ByteView data);
 // UnknownStringFormat unless `tag_class` is universal and `tag` one of 12, 18,
 // 19, 22, 26, 27, 28, 30; the TLV must carry that universal tag.
-[[nodiscard]] Result<std::string> read_character_string(ByteView data, uint32_t tag,
-                                                        TagClass tag_class);
+[[nodiscard]] Result<std::string> read_character_string(ByteView data, uint32_t tag, TagClass tag_class);
 [[nodiscard]] Result<Bytes> read_octet_string(ByteView data);
 [[nodiscard]] Result<BitStringValue> read_bit_string(ByteView data);
 // Also UnknownOid for contents with fewer than two arcs.
@@ -62,8 +61,7 @@ struct SequenceIterator {
 [[nodiscard]] Result<SequenceIterator> split_sequence(ByteView data);
 // Classifies and decodes the next element; nullopt at the end, or the
 // element's decoding failure.
-[[nodiscard]] Result<std::optional<ASN1Data>> next_element(SequenceIterator& iterator,
-                                                           Nesting& nesting);
+[[nodiscard]] Result<std::optional<ASN1Data>> next_element(SequenceIterator& iterator, Nesting& nesting);
 [[nodiscard]] Result<std::optional<ASN1Data>> next_element(SequenceIterator& iterator);
 
 // Takes one TLV from `reader`. A constructed first octet (0x30 and 0x31 count

@@ -33,11 +33,13 @@ struct StringKind {
   uint32_t tag;
 };
 
-constexpr std::array<StringKind, 3> kStringKinds = {{
-    {"printable", kPrintableString},
-    {"utf8", kUtf8String},
-    {"ia5", kIa5String},
-}};
+constexpr std::array<StringKind, 3> kStringKinds = {
+    {
+     {"printable", kPrintableString},
+     {"utf8", kUtf8String},
+     {"ia5", kIa5String},
+     }
+};
 
 std::span<const uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
@@ -85,12 +87,8 @@ class Writer {
   [[nodiscard]] Result<void> put(const Utf8String& s, size_t) {
     return primitive(kUtf8String, bytes_of(s.value));
   }
-  [[nodiscard]] Result<void> put(const OctetString& s, size_t) {
-    return primitive(kOctetString, s.value);
-  }
-  [[nodiscard]] Result<void> put(const Array& array, size_t depth) {
-    return sequence(array.items, depth);
-  }
+  [[nodiscard]] Result<void> put(const OctetString& s, size_t) { return primitive(kOctetString, s.value); }
+  [[nodiscard]] Result<void> put(const Array& array, size_t depth) { return sequence(array.items, depth); }
   [[nodiscard]] Result<void> put(const ObjectNode& node, size_t depth) {
     if (!node.object) return ErrorKind::UnknownObject;
     return std::visit([&](const auto& value) { return put(value, depth); }, node.object->value);
@@ -120,9 +118,7 @@ class Writer {
     buffer_.put_header(DerBuffer::kConstructed, kSet, buffer_.written_since(mark));
     return {};
   }
-  [[nodiscard]] Result<void> put(const StringValue& string, size_t) {
-    return character_string(string);
-  }
+  [[nodiscard]] Result<void> put(const StringValue& string, size_t) { return character_string(string); }
   [[nodiscard]] Result<void> put(const DateValue& date, size_t);
   // The count is written as stored: not derived from the bits, not checked.
   [[nodiscard]] Result<void> put(const BitStringValue& bits, size_t) {
@@ -202,8 +198,7 @@ Result<void> Writer::put(const ContextValue& context, size_t depth) {
   const bool is_explicit = context.kind == "explicit";
   // Other kinds are never built from JavaScript; refusing them keeps a
   // malformed tree from vanishing silently from the output.
-  if ((!is_explicit && context.kind != "implicit") || !context.value)
-    return ErrorKind::UknownContext;
+  if ((!is_explicit && context.kind != "implicit") || !context.value) return ErrorKind::UknownContext;
   const size_t mark = buffer_.mark();
   ASN1_TRY(put(*context.value, depth + 1));
   if (is_explicit) {

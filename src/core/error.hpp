@@ -34,22 +34,24 @@ struct ErrorKindText {
   std::string_view message;
 };
 
-inline constexpr std::array<ErrorKindText, 14> kErrorKinds = {{
-    {"UnknownJsArgument", "Unable to handle this JS input type"},
-    {"UnknownObject", "Unable to handle this object"},
-    {"UnknownFieldProperty", "Unable to handle this objects type field"},
-    {"UnknownOid", "Unable to handle this OID"},
-    {"UnknownStringFormat", "The provided string is of an unknown format"},
-    {"UnknownDateFormat", "The provided date is of an unknown format"},
-    {"UknownContext", "The provided context is of an unknown format"},
-    {"MalformedData", "The provided ASN1 data is malformed and cannot be decoded"},
-    {"InvalidBitString", "Cannot decode bit string"},
-    {"InvalidStringEncoding", "Invalid string for ASN.1 encoding"},
-    {"InvalidUtcTime", "Invalid UTC time"},
-    {"InvalidSimpleTypesOnly", "Can only handle Universal simple types for this operation"},
-    {"InvalidContextNonSequence", "Context data must be a sequence"},
-    {"InvalidDataEncoding", "Could not encode provided data into ASN.1 format"},
-}};
+inline constexpr std::array<ErrorKindText, 14> kErrorKinds = {
+    {
+     {"UnknownJsArgument", "Unable to handle this JS input type"},
+     {"UnknownObject", "Unable to handle this object"},
+     {"UnknownFieldProperty", "Unable to handle this objects type field"},
+     {"UnknownOid", "Unable to handle this OID"},
+     {"UnknownStringFormat", "The provided string is of an unknown format"},
+     {"UnknownDateFormat", "The provided date is of an unknown format"},
+     {"UknownContext", "The provided context is of an unknown format"},
+     {"MalformedData", "The provided ASN1 data is malformed and cannot be decoded"},
+     {"InvalidBitString", "Cannot decode bit string"},
+     {"InvalidStringEncoding", "Invalid string for ASN.1 encoding"},
+     {"InvalidUtcTime", "Invalid UTC time"},
+     {"InvalidSimpleTypesOnly", "Can only handle Universal simple types for this operation"},
+     {"InvalidContextNonSequence", "Context data must be a sequence"},
+     {"InvalidDataEncoding", "Could not encode provided data into ASN.1 format"},
+     }
+};
 
 constexpr std::string_view error_kind_name(ErrorKind kind) {
   return kErrorKinds[static_cast<size_t>(kind)].name;
@@ -77,12 +79,29 @@ inline constexpr int kNoExternalBuffersAllowed = 22;
 }  // namespace status
 
 inline constexpr std::array<std::string_view, 23> kStatusNames = {
-    "Ok",           "InvalidArg",      "ObjectExpected",        "StringExpected",
-    "NameExpected", "FunctionExpected", "NumberExpected",       "BooleanExpected",
-    "ArrayExpected", "GenericFailure", "PendingException",      "Cancelled",
-    "EscapeCalledTwice", "HandleScopeMismatch", "CallbackScopeMismatch", "QueueFull",
-    "Closing",      "BigintExpected",  "DateExpected",          "ArrayBufferExpected",
-    "DetachableArraybufferExpected", "WouldDeadlock", "NoExternalBuffersAllowed",
+    "Ok",
+    "InvalidArg",
+    "ObjectExpected",
+    "StringExpected",
+    "NameExpected",
+    "FunctionExpected",
+    "NumberExpected",
+    "BooleanExpected",
+    "ArrayExpected",
+    "GenericFailure",
+    "PendingException",
+    "Cancelled",
+    "EscapeCalledTwice",
+    "HandleScopeMismatch",
+    "CallbackScopeMismatch",
+    "QueueFull",
+    "Closing",
+    "BigintExpected",
+    "DateExpected",
+    "ArrayBufferExpected",
+    "DetachableArraybufferExpected",
+    "WouldDeadlock",
+    "NoExternalBuffersAllowed",
 };
 
 constexpr std::string_view status_name(int raw) {
@@ -131,9 +150,9 @@ constexpr std::string_view parse_error_message(ParseError error) {
 // host error met while it ran, or a parsing failure.
 class Failure {
  public:
-  Failure(ErrorKind kind) : value_(kind) {}                 // NOLINT: implicit by design
-  Failure(HostError host) : value_(std::move(host)) {}      // NOLINT
-  Failure(ParseError parse) : value_(parse) {}              // NOLINT
+  Failure(ErrorKind kind) : value_(kind) {}             // NOLINT: implicit by design
+  Failure(HostError host) : value_(std::move(host)) {}  // NOLINT
+  Failure(ParseError parse) : value_(parse) {}          // NOLINT
 
   bool is_kind(ErrorKind kind) const {
     auto* held = std::get_if<ErrorKind>(&value_);

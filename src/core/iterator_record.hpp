@@ -27,7 +27,9 @@ class IteratorRecord {
   uint64_t count() const { return walk_.count; }
   // Classifies and decodes the next element: nothing at the end, or the
   // element's decoding failure. The position only moves forward.
-  [[nodiscard]] Result<std::optional<ASN1Data>> next(Nesting& nesting) { return next_element(walk_, nesting); }
+  [[nodiscard]] Result<std::optional<ASN1Data>> next(Nesting& nesting) {
+    return next_element(walk_, nesting);
+  }
 
  private:
   explicit IteratorRecord(Bytes bytes) : bytes_(std::move(bytes)) {}

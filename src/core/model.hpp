@@ -21,27 +21,61 @@ struct ASN1Object;
 
 // ASN1Data alternatives. The variant index of each is its fixed order number
 // (and its context tag number in the struct CHOICE form).
-struct Text { std::string value; };             // other character string types
-struct PrintableString { std::string value; };
-struct Ia5String { std::string value; };
-struct Utf8String { std::string value; };
-struct OctetString { Bytes value; };            // the "Bytes" alternative
-struct Array { std::vector<ASN1Data> items; };
-struct ObjectNode { std::unique_ptr<ASN1Object> object; };
-struct UtcTime { DateTime value; };
-struct GeneralizedTime { DateTime value; int32_t offset = 0; };
-struct RawData { Bytes value; };                // the "Unknown" alternative
+struct Text {
+  std::string value;
+};  // other character string types
+struct PrintableString {
+  std::string value;
+};
+struct Ia5String {
+  std::string value;
+};
+struct Utf8String {
+  std::string value;
+};
+struct OctetString {
+  Bytes value;
+};  // the "Bytes" alternative
+struct Array {
+  std::vector<ASN1Data> items;
+};
+struct ObjectNode {
+  std::unique_ptr<ASN1Object> object;
+};
+struct UtcTime {
+  DateTime value;
+};
+struct GeneralizedTime {
+  DateTime value;
+  int32_t offset = 0;
+};
+struct RawData {
+  Bytes value;
+};  // the "Unknown" alternative
 struct Null {};
 struct Undefined {};
 
 enum class DataIndex : uint8_t {
-  Bool, Integer, BigInteger, Text, PrintableString, Ia5String, Utf8String, Bytes,
-  Array, Object, UtcTime, GeneralizedTime, Unknown, Null, Undefined,
+  Bool,
+  Integer,
+  BigInteger,
+  Text,
+  PrintableString,
+  Ia5String,
+  Utf8String,
+  Bytes,
+  Array,
+  Object,
+  UtcTime,
+  GeneralizedTime,
+  Unknown,
+  Null,
+  Undefined,
 };
 
-using DataVariant = std::variant<bool, int64_t, BigInt, Text, PrintableString, Ia5String, Utf8String,
-                                 OctetString, Array, ObjectNode, UtcTime, GeneralizedTime, RawData,
-                                 Null, Undefined>;
+using DataVariant =
+    std::variant<bool, int64_t, BigInt, Text, PrintableString, Ia5String, Utf8String, OctetString, Array,
+                 ObjectNode, UtcTime, GeneralizedTime, RawData, Null, Undefined>;
 
 struct ASN1Data {
   DataVariant value;
@@ -49,9 +83,17 @@ struct ASN1Data {
   DataIndex index() const { return static_cast<DataIndex>(value.index()); }
 };
 
-struct OidValue { std::string oid; };
-struct StringValue { std::string value; std::string kind; };
-struct SetValue { OidValue name; StringValue value; };
+struct OidValue {
+  std::string oid;
+};
+struct StringValue {
+  std::string value;
+  std::string kind;
+};
+struct SetValue {
+  OidValue name;
+  StringValue value;
+};
 struct DateValue {
   std::optional<std::string> kind;
   DateTime date;
@@ -61,7 +103,9 @@ struct BitStringValue {
   Bytes bits;  // the octets after the unused-bits octet
   std::optional<uint8_t> unused_bits;
 };
-struct Struct { std::vector<ASN1Data> items; };
+struct Struct {
+  std::vector<ASN1Data> items;
+};
 struct ContextValue {
   std::string kind;  // "explicit" or "implicit"
   std::unique_ptr<ASN1Data> value;
@@ -86,8 +130,18 @@ inline ASN1Data make_object(ObjectVariant object) {
 enum class TagClass : uint8_t { Universal, Context };
 
 enum class ValueKind : uint8_t {
-  Bool, Integer, BigInteger, OtherString, String, OctetString, Sequence, Object, Time, Null,
-  Unknown, Undefined,
+  Bool,
+  Integer,
+  BigInteger,
+  OtherString,
+  String,
+  OctetString,
+  Sequence,
+  Object,
+  Time,
+  Null,
+  Unknown,
+  Undefined,
 };
 
 // One TLV's bytes (identifier first, trailing octets kept and ignored) with

@@ -14,11 +14,11 @@ namespace asn1 {
 template <typename T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : value_(std::in_place_index<0>, std::move(value)) {}  // NOLINT
+  Result(T value) : value_(std::in_place_index<0>, std::move(value)) {}            // NOLINT
   Result(Failure failure) : value_(std::in_place_index<1>, std::move(failure)) {}  // NOLINT
-  Result(ErrorKind kind) : Result(Failure(kind)) {}    // NOLINT
-  Result(HostError host) : Result(Failure(std::move(host))) {}  // NOLINT
-  Result(ParseError parse) : Result(Failure(parse)) {}  // NOLINT
+  Result(ErrorKind kind) : Result(Failure(kind)) {}                                // NOLINT
+  Result(HostError host) : Result(Failure(std::move(host))) {}                     // NOLINT
+  Result(ParseError parse) : Result(Failure(parse)) {}                             // NOLINT
 
   bool ok() const { return value_.index() == 0; }
   explicit operator bool() const { return ok(); }
@@ -42,10 +42,10 @@ template <>
 class [[nodiscard]] Result<void> {
  public:
   Result() = default;
-  Result(Failure failure) : failure_(std::move(failure)) {}  // NOLINT
-  Result(ErrorKind kind) : Result(Failure(kind)) {}  // NOLINT
+  Result(Failure failure) : failure_(std::move(failure)) {}     // NOLINT
+  Result(ErrorKind kind) : Result(Failure(kind)) {}             // NOLINT
   Result(HostError host) : Result(Failure(std::move(host))) {}  // NOLINT
-  Result(ParseError parse) : Result(Failure(parse)) {}  // NOLINT
+  Result(ParseError parse) : Result(Failure(parse)) {}          // NOLINT
 
   bool ok() const { return !failure_.has_value(); }
   explicit operator bool() const { return ok(); }
@@ -57,11 +57,10 @@ class [[nodiscard]] Result<void> {
 };
 
 // Propagates a failed Result out of the enclosing function.
-#define ASN1_TRY(expr)                                  \
-  do {                                                  \
-    auto&& asn1_try_result_ = (expr);                   \
-    if (!asn1_try_result_.ok())                         \
-      return std::move(asn1_try_result_).failure();     \
+#define ASN1_TRY(expr)                                                        \
+  do {                                                                        \
+    auto&& asn1_try_result_ = (expr);                                         \
+    if (!asn1_try_result_.ok()) return std::move(asn1_try_result_).failure(); \
   } while (0)
 
 // Declares `lhs` from the value of a Result, or propagates its failure:
@@ -69,9 +68,9 @@ class [[nodiscard]] Result<void> {
 #define ASN1_TRY_ASSIGN(lhs, expr) ASN1_TRY_ASSIGN_AT(lhs, expr, ASN1_TRY_CONCAT(asn1_try_value_, __LINE__))
 #define ASN1_TRY_CONCAT(a, b) ASN1_TRY_CONCAT_IMPL(a, b)
 #define ASN1_TRY_CONCAT_IMPL(a, b) a##b
-#define ASN1_TRY_ASSIGN_AT(lhs, expr, tmp)         \
-  auto tmp = (expr);                               \
-  if (!tmp.ok()) return std::move(tmp).failure();  \
+#define ASN1_TRY_ASSIGN_AT(lhs, expr, tmp)        \
+  auto tmp = (expr);                              \
+  if (!tmp.ok()) return std::move(tmp).failure(); \
   lhs = std::move(tmp).value()
 
 }  // namespace asn1

@@ -187,8 +187,8 @@ Result<std::string> ucs4be_to_utf8(std::span<const uint8_t> bytes) {
   std::string out;
   out.reserve(bytes.size());
   for (size_t i = 0; i < bytes.size(); i += 4) {
-    const uint32_t cp = static_cast<uint32_t>(bytes[i]) << 24 | bytes[i + 1] << 16 |
-                        bytes[i + 2] << 8 | bytes[i + 3];
+    const uint32_t cp =
+        static_cast<uint32_t>(bytes[i]) << 24 | bytes[i + 1] << 16 | bytes[i + 2] << 8 | bytes[i + 3];
     if (cp > 0x10FFFF || is_surrogate(cp)) return ErrorKind::MalformedData;
     append_utf8(out, cp);
   }

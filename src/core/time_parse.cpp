@@ -74,11 +74,11 @@ class TimeScanner {
 };
 
 // Assigns a field's value or returns its failure from the enclosing function.
-#define ASN1_FIELD(target, expr)                           \
-  do {                                                     \
-    auto asn1_field_ = (expr);                             \
+#define ASN1_FIELD(target, expr)                               \
+  do {                                                         \
+    auto asn1_field_ = (expr);                                 \
     if (!asn1_field_) return std::move(asn1_field_).failure(); \
-    target = *asn1_field_;                                 \
+    target = *asn1_field_;                                     \
   } while (0)
 
 }  // namespace
@@ -106,8 +106,12 @@ Result<DateTime> parse_time(std::string_view text, TimePattern pattern) {
   const auto m = static_cast<unsigned>(month);
   if (static_cast<unsigned>(day) > days_in_month(year, m)) return ParseError::OutOfRange;
   const bool leap_second = second == 60;
-  const CivilTime civil{year, m, static_cast<unsigned>(day), static_cast<unsigned>(hour),
-                        static_cast<unsigned>(minute), static_cast<unsigned>(leap_second ? 59 : second)};
+  const CivilTime civil{year,
+                        m,
+                        static_cast<unsigned>(day),
+                        static_cast<unsigned>(hour),
+                        static_cast<unsigned>(minute),
+                        static_cast<unsigned>(leap_second ? 59 : second)};
   return DateTime{seconds_from_civil(civil), nanos + (leap_second ? 1'000'000'000u : 0u)};
 }
 

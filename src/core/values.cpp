@@ -41,8 +41,8 @@ Result<int64_t> integer_i64_value(const Tlv& tlv) {
   if (digits.empty()) return int64_t{0};
   // Drop octets that only repeat the sign, then at most eight may remain.
   while (digits.size() > 8) {
-    const bool redundant = (digits[0] == 0x00 && !(digits[1] & 0x80)) ||
-                           (digits[0] == 0xFF && (digits[1] & 0x80));
+    const bool redundant =
+        (digits[0] == 0x00 && !(digits[1] & 0x80)) || (digits[0] == 0xFF && (digits[1] & 0x80));
     if (!redundant) return ErrorKind::MalformedData;
     digits = digits.subspan(1);
   }

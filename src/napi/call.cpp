@@ -9,7 +9,9 @@ constexpr std::array<std::string_view, 10> kTypeNames = {
     "Undefined", "Null", "Boolean", "Number", "String", "Symbol", "Object", "Function", "External", "BigInt",
 };
 
-HostError host(napi_status status, std::string message) { return {static_cast<int>(status), std::move(message)}; }
+HostError host(napi_status status, std::string message) {
+  return {static_cast<int>(status), std::move(message)};
+}
 
 }  // namespace
 
@@ -33,7 +35,8 @@ Result<void> expect_type(napi_env env, napi_value value, napi_valuetype expected
 }
 
 std::string type_mismatch_message(napi_valuetype expected, napi_valuetype actual) {
-  return "Expect value to be " + std::string(type_name(expected)) + ", but received " + std::string(type_name(actual));
+  return "Expect value to be " + std::string(type_name(expected)) + ", but received " +
+         std::string(type_name(actual));
 }
 
 std::string optional_mismatch_message(napi_valuetype expected, napi_valuetype actual) {
@@ -52,8 +55,9 @@ Result<int64_t> read_int64_arg(napi_env env, napi_value value) {
 Result<std::string> read_string_arg(napi_env env, napi_value value) {
   ASN1_TRY(expect_type(env, value, napi_string));
   auto text = read_text(env, value);
-  if (!text) return host(static_cast<napi_status>(text.failure().host()->status),
-                         "Failed to convert a JavaScript value into a string");
+  if (!text)
+    return host(static_cast<napi_status>(text.failure().host()->status),
+                "Failed to convert a JavaScript value into a string");
   return text;
 }
 

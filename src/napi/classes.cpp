@@ -10,7 +10,9 @@ thread_local bool native_construction = false;
 constexpr napi_property_attributes kInstanceMethod =
     static_cast<napi_property_attributes>(napi_writable | napi_enumerable | napi_configurable);
 
-HostError host(napi_status status, std::string message) { return {static_cast<int>(status), std::move(message)}; }
+HostError host(napi_status status, std::string message) {
+  return {static_cast<int>(status), std::move(message)};
+}
 
 void delete_env_state(napi_env env, void* data, void*) {
   auto* state = static_cast<EnvState*>(data);
@@ -27,10 +29,12 @@ napi_property_descriptor static_descriptor(const MethodSpec& method) {
 // An instance method as a named function value on the prototype.
 Result<napi_property_descriptor> instance_descriptor(napi_env env, const MethodSpec& method) {
   napi_value function;
-  if (napi_status s = napi_create_function(env, method.name, NAPI_AUTO_LENGTH, method.callback, nullptr, &function);
+  if (napi_status s =
+          napi_create_function(env, method.name, NAPI_AUTO_LENGTH, method.callback, nullptr, &function);
       s != napi_ok)
     return HostError{static_cast<int>(s), ""};
-  return napi_property_descriptor{method.name, nullptr, nullptr, nullptr, nullptr, function, kInstanceMethod, nullptr};
+  return napi_property_descriptor{method.name, nullptr,  nullptr,         nullptr,
+                                  nullptr,     function, kInstanceMethod, nullptr};
 }
 
 }  // namespace
@@ -46,13 +50,14 @@ EnvState& env_state(napi_env env) {
 bool constructing_natively() { return native_construction; }
 
 napi_value no_constructor(napi_env env, napi_callback_info) {
-  if (!native_construction) napi_throw_error(env, nullptr, "Class contains no `constructor`, can not new it!");
+  if (!native_construction)
+    napi_throw_error(env, nullptr, "Class contains no `constructor`, can not new it!");
   return nullptr;
 }
 
 Result<napi_value> define_class(napi_env env, const ClassSpec& spec) {
-  const std::string failure = std::string("Failed to register class `") + spec.js_name + "` generate by struct `" +
-                              spec.native_name + "`";
+  const std::string failure = std::string("Failed to register class `") + spec.js_name +
+                              "` generate by struct `" + spec.native_name + "`";
   std::vector<napi_property_descriptor> statics, instance;
   for (const auto& method : spec.methods) {
     if (method.is_static) {
@@ -75,7 +80,8 @@ Result<napi_value> define_class(napi_env env, const ClassSpec& spec) {
     napi_value prototype;
     if (napi_status s = napi_get_named_property(env, cls, "prototype", &prototype); s != napi_ok)
       return host(s, failure);
-    if (napi_status s = napi_define_properties(env, prototype, instance.size(), instance.data()); s != napi_ok)
+    if (napi_status s = napi_define_properties(env, prototype, instance.size(), instance.data());
+        s != napi_ok)
       return host(s, failure);
   }
   napi_ref ref;
@@ -86,10 +92,12 @@ Result<napi_value> define_class(napi_env env, const ClassSpec& spec) {
 
 namespace detail {
 
-Result<void> attach(napi_env env, napi_value object, void* native, napi_finalize finalize, const napi_type_tag& tag) {
+Result<void> attach(napi_env env, napi_value object, void* native, napi_finalize finalize,
+                    const napi_type_tag& tag) {
   // Tag first: once napi_wrap succeeds the object owns the native one.
   if (napi_status s = napi_type_tag_object(env, object, &tag); s != napi_ok) return host(s, "");
-  if (napi_status s = napi_wrap(env, object, native, finalize, nullptr, nullptr); s != napi_ok) return host(s, "");
+  if (napi_status s = napi_wrap(env, object, native, finalize, nullptr, nullptr); s != napi_ok)
+    return host(s, "");
   return {};
 }
 
@@ -99,7 +107,8 @@ Result<napi_value> instantiate(napi_env env, const char* js_name, const char* lo
                             [&](const auto& entry) { return entry.first == js_name; });
   if (found == constructors.end()) return host(napi_invalid_arg, lookup_failure);
   napi_value constructor;
-  if (napi_status s = napi_get_reference_value(env, found->second, &constructor); s != napi_ok || !constructor)
+  if (napi_status s = napi_get_reference_value(env, found->second, &constructor);
+      s != napi_ok || !constructor)
     return host(s == napi_ok ? napi_generic_failure : s,
                 std::string("Failed to get constructor reference of class `") + js_name + "`");
   native_construction = true;

@@ -65,7 +65,8 @@ void finalize(napi_env, void* data, void*) {
 [[nodiscard]] Result<void> attach(napi_env env, napi_value object, void* native, napi_finalize finalize,
                                   const napi_type_tag& tag);
 [[nodiscard]] Result<napi_value> instantiate(napi_env env, const char* js_name, const char* lookup_failure);
-[[nodiscard]] Result<void*> unwrap(napi_env env, napi_value object, const napi_type_tag& tag, const char* js_name);
+[[nodiscard]] Result<void*> unwrap(napi_env env, napi_value object, const napi_type_tag& tag,
+                                   const char* js_name);
 }  // namespace detail
 
 // Wraps the native object onto `self` in a constructor call; the failure

@@ -25,7 +25,9 @@ struct ScratchBuffer {
 class ScratchCopy {
  public:
   static Result<ScratchCopy> make(napi_env env, std::span<const uint8_t> bytes);
-  ScratchCopy(ScratchCopy&& other) noexcept : owner_(other.owner_), buffer_(other.buffer_) { other.owner_ = nullptr; }
+  ScratchCopy(ScratchCopy&& other) noexcept : owner_(other.owner_), buffer_(other.buffer_) {
+    other.owner_ = nullptr;
+  }
   ScratchCopy& operator=(ScratchCopy&&) = delete;
   ~ScratchCopy();
 

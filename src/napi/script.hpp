@@ -15,8 +15,10 @@ namespace asn1::js {
 // function in the environment's state; returns its slot. With `setup`
 // arguments the source gives a factory instead: it is called once with them
 // and the function it returns is kept.
-[[nodiscard]] Result<size_t> compile_script(napi_env env, const char* source, std::span<const napi_value> setup = {});
+[[nodiscard]] Result<size_t> compile_script(napi_env env, const char* source,
+                                            std::span<const napi_value> setup = {});
 // Calls the function kept in the slot with the arguments.
-[[nodiscard]] Result<napi_value> call_script(napi_env env, size_t slot, std::span<const napi_value> arguments);
+[[nodiscard]] Result<napi_value> call_script(napi_env env, size_t slot,
+                                             std::span<const napi_value> arguments);
 
 }  // namespace asn1::js

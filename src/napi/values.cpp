@@ -10,7 +10,9 @@
 namespace asn1::js {
 namespace {
 
-HostError host(napi_status status, std::string message = {}) { return {static_cast<int>(status), std::move(message)}; }
+HostError host(napi_status status, std::string message = {}) {
+  return {static_cast<int>(status), std::move(message)};
+}
 
 // Byte results up to this size are copied into the JavaScript heap: cheaper
 // than an external buffer, whose finalizer costs the garbage collector.
@@ -35,7 +37,8 @@ Result<Bytes> read_byte_array(napi_env env, napi_value array) {
       return host(s, "Failed to convert a value of type " + actual + " into a byte");
     }
     if (value > 255)
-      return host(napi_generic_failure, "The 32-bit value " + std::to_string(value) + " does not fit in a byte");
+      return host(napi_generic_failure,
+                  "The 32-bit value " + std::to_string(value) + " does not fit in a byte");
     bytes.push_back(static_cast<uint8_t>(value));
   }
   return bytes;
@@ -45,7 +48,8 @@ Result<Bytes> read_byte_array(napi_env env, napi_value array) {
 
 Result<std::string> read_text(napi_env env, napi_value value) {
   size_t length;
-  if (napi_status s = napi_get_value_string_utf8(env, value, nullptr, 0, &length); s != napi_ok) return host(s);
+  if (napi_status s = napi_get_value_string_utf8(env, value, nullptr, 0, &length); s != napi_ok)
+    return host(s);
   std::string text(length, '\0');
   size_t written;
   if (napi_status s = napi_get_value_string_utf8(env, value, text.data(), length + 1, &written); s != napi_ok)
@@ -106,7 +110,8 @@ Result<std::span<const uint8_t>> buffer_bytes(napi_env env, napi_value buffer) {
 Result<std::span<const uint8_t>> arraybuffer_bytes(napi_env env, napi_value arraybuffer) {
   void* data = nullptr;
   size_t length = 0;
-  if (napi_status s = napi_get_arraybuffer_info(env, arraybuffer, &data, &length); s != napi_ok) return host(s);
+  if (napi_status s = napi_get_arraybuffer_info(env, arraybuffer, &data, &length); s != napi_ok)
+    return host(s);
   if (!data || !length) return std::span<const uint8_t>{};
   return std::span<const uint8_t>{static_cast<const uint8_t*>(data), length};
 }
@@ -199,7 +204,8 @@ Result<napi_value> make_buffer(napi_env env, Bytes bytes) {
   if (bytes.size() < kCopyBelow) return make_buffer_copy(env, bytes);
   auto owned = std::make_unique<Bytes>(std::move(bytes));
   napi_value out;
-  napi_status s = napi_create_external_buffer(env, owned->size(), owned->data(), free_bytes, owned.get(), &out);
+  napi_status s =
+      napi_create_external_buffer(env, owned->size(), owned->data(), free_bytes, owned.get(), &out);
   if (s == napi_ok) {
     owned.release();
     return out;

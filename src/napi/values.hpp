@@ -33,7 +33,8 @@ class BorrowedBuffer {
   std::span<const uint8_t> bytes() const { return bytes_; }
 
  private:
-  BorrowedBuffer(napi_env env, napi_ref ref, std::span<const uint8_t> bytes) : env_(env), ref_(ref), bytes_(bytes) {}
+  BorrowedBuffer(napi_env env, napi_ref ref, std::span<const uint8_t> bytes)
+      : env_(env), ref_(ref), bytes_(bytes) {}
   napi_env env_;
   napi_ref ref_;
   std::span<const uint8_t> bytes_;
@@ -53,7 +54,8 @@ class ByteSourceView {
   Bytes take() &&;
 
  private:
-  ByteSourceView(Bytes copy, std::span<const uint8_t> borrowed) : copy_(std::move(copy)), borrowed_(borrowed) {}
+  ByteSourceView(Bytes copy, std::span<const uint8_t> borrowed)
+      : copy_(std::move(copy)), borrowed_(borrowed) {}
   Bytes copy_;
   std::span<const uint8_t> borrowed_;
 };
@@ -100,6 +102,7 @@ inline napi_property_descriptor data_property(napi_value key, napi_value value) 
 }
 // A plain object holding `properties` in their order (which is their
 // enumeration order), made in two Node-API calls.
-[[nodiscard]] Result<napi_value> make_object_with(napi_env env, std::span<const napi_property_descriptor> properties);
+[[nodiscard]] Result<napi_value> make_object_with(napi_env env,
+                                                  std::span<const napi_property_descriptor> properties);
 
 }  // namespace asn1::js

@@ -31,30 +31,30 @@ struct DecimalRow {
 };
 
 const DecimalRow kDecimalRows[] = {
-    {"123", true, "123"},
-    {"-123", true, "-123"},
-    {"+123", true, "123"},
-    {"1_000", true, "1000"},
-    {"1__0_", true, "10"},
-    {"007", true, "7"},
-    {"-0", true, "0"},
-    {"-_1", false, "invalid digit found in string"},
-    {"18446744073709551616", true, "18446744073709551616"},
-    {"-340282366920938463463374607431768211456", true, "-340282366920938463463374607431768211456"},
-    // Signs: one "-" then one "+" at most, never two of a kind.
-    {"_1", false, "invalid digit found in string"},
-    {"1_a", false, "invalid digit found in string"},
-    {" 1", false, "invalid digit found in string"},
-    {"1 ", false, "invalid digit found in string"},
-    {"0x10", false, "invalid digit found in string"},
-    {"--1", false, "invalid digit found in string"},
-    {"-+1", false, "invalid digit found in string"},
-    {"+-1", false, "invalid digit found in string"},
-    {"++1", false, "invalid digit found in string"},
-    {"1\xc3\xa9", false, "invalid digit found in string"},
-    {"", false, "cannot parse integer from empty string"},
-    {"+", false, "cannot parse integer from empty string"},
-    {"-", false, "cannot parse integer from empty string"},
+    {"123",                                      true,  "123"                                     },
+    {"-123",                                     true,  "-123"                                    },
+    {"+123",                                     true,  "123"                                     },
+    {"1_000",                                    true,  "1000"                                    },
+    {"1__0_",                                    true,  "10"                                      },
+    {"007",                                      true,  "7"                                       },
+    {"-0",                                       true,  "0"                                       },
+    {"-_1",                                      false, "invalid digit found in string"           },
+    {"18446744073709551616",                     true,  "18446744073709551616"                    },
+    {"-340282366920938463463374607431768211456", true,  "-340282366920938463463374607431768211456"},
+ // Signs: one "-" then one "+" at most, never two of a kind.
+    {"_1",                                       false, "invalid digit found in string"           },
+    {"1_a",                                      false, "invalid digit found in string"           },
+    {" 1",                                       false, "invalid digit found in string"           },
+    {"1 ",                                       false, "invalid digit found in string"           },
+    {"0x10",                                     false, "invalid digit found in string"           },
+    {"--1",                                      false, "invalid digit found in string"           },
+    {"-+1",                                      false, "invalid digit found in string"           },
+    {"+-1",                                      false, "invalid digit found in string"           },
+    {"++1",                                      false, "invalid digit found in string"           },
+    {"1\xc3\xa9",                                false, "invalid digit found in string"           },
+    {"",                                         false, "cannot parse integer from empty string"  },
+    {"+",                                        false, "cannot parse integer from empty string"  },
+    {"-",                                        false, "cannot parse integer from empty string"  },
 };
 
 TEST(BigIntDecimal, ParsesByTheSignAndUnderscoreRules) {
@@ -82,11 +82,18 @@ struct TwosRow {
 };
 
 const TwosRow kTwosRows[] = {
-    {"0", "00"},          {"127", "7f"},          {"128", "0080"},   {"255", "00ff"},
-    {"-1", "ff"},         {"-128", "80"},         {"-129", "ff7f"},  {"-32768", "8000"},
-    {"-32769", "ff7fff"}, {"18446744073709551616", "010000000000000000"},
-    {"-9223372036854775808", "8000000000000000"},
-    {"9223372036854775808", "008000000000000000"},
+    {"0",                     "00"                },
+    {"127",                   "7f"                },
+    {"128",                   "0080"              },
+    {"255",                   "00ff"              },
+    {"-1",                    "ff"                },
+    {"-128",                  "80"                },
+    {"-129",                  "ff7f"              },
+    {"-32768",                "8000"              },
+    {"-32769",                "ff7fff"            },
+    {"18446744073709551616",  "010000000000000000"},
+    {"-9223372036854775808",  "8000000000000000"  },
+    {"9223372036854775808",   "008000000000000000"},
     {"-18446744073709551616", "ff0000000000000000"},
 };
 
