@@ -34,8 +34,8 @@ run(process.execPath, [require.resolve('typescript/bin/tsc'), '--noEmit', '--str
 
 const preload = process.env.ASN1_NATIVE_JS_PRELOAD;
 const jsEnv = preload ? { LD_PRELOAD: preload, ASAN_OPTIONS: 'detect_leaks=0' } : {};
-const jsOutput = run(process.execPath, ['--test', '--test-reporter=spec', 'test/js/'], { capture: true, env: jsEnv });
-const passed = /ℹ pass (\d+)/.exec(jsOutput);
+const jsOutput = run(process.execPath, ['--test', '--test-reporter=tap', 'test/js/'], { capture: true, env: jsEnv });
+const passed = /^# pass (\d+)$/m.exec(jsOutput);
 if (!passed || Number(passed[1]) === 0) {
   console.error('the JS suite ran no test');
   process.exit(1);

@@ -43,13 +43,13 @@ void install_function(napi_env env, napi_value exports, const FunctionExport& en
     throw_host(env, s, std::string("Failed to register export `") + entry.js_name + "`");
 }
 
-void install_class(napi_env env, napi_value exports, const js::ClassSpec& spec) {
-  auto cls = js::define_class(env, spec);
+void install_class(napi_env env, napi_value exports, const js::ClassSpec& definition) {
+  auto cls = js::define_class(env, definition);
   if (!cls) return js::throw_failure(env, cls.failure());
-  if (napi_status s = napi_set_named_property(env, exports, spec.js_name, *cls); s != napi_ok)
+  if (napi_status s = napi_set_named_property(env, exports, definition.js_name, *cls); s != napi_ok)
     throw_host(env, s,
-               std::string("Failed to register class `") + spec.js_name + "` generate by struct `" +
-                   spec.native_name + "`");
+               std::string("Failed to register class `") + definition.js_name + "` generate by struct `" +
+                   definition.native_name + "`");
 }
 
 }  // namespace
@@ -61,6 +61,6 @@ extern "C" NAPI_MODULE_EXPORT napi_value napi_register_module_v1(napi_env env, n
   if (auto installed = install_to_js(env); !installed) asn1::js::throw_failure(env, installed.failure());
   if (auto installed = install_from_js(env); !installed) asn1::js::throw_failure(env, installed.failure());
   for (const auto& entry : kFunctions) install_function(env, exports, entry);
-  for (const auto* spec : kClasses) install_class(env, exports, *spec);
+  for (const auto* definition : kClasses) install_class(env, exports, *definition);
   return exports;
 }

@@ -55,11 +55,11 @@ napi_value no_constructor(napi_env env, napi_callback_info) {
   return nullptr;
 }
 
-Result<napi_value> define_class(napi_env env, const ClassSpec& spec) {
-  const std::string failure = std::string("Failed to register class `") + spec.js_name +
-                              "` generate by struct `" + spec.native_name + "`";
+Result<napi_value> define_class(napi_env env, const ClassSpec& definition) {
+  const std::string failure = std::string("Failed to register class `") + definition.js_name +
+                              "` generate by struct `" + definition.native_name + "`";
   std::vector<napi_property_descriptor> statics, instance;
-  for (const auto& method : spec.methods) {
+  for (const auto& method : definition.methods) {
     if (method.is_static) {
       statics.push_back(static_descriptor(method));
       continue;
@@ -69,8 +69,8 @@ Result<napi_value> define_class(napi_env env, const ClassSpec& spec) {
     instance.push_back(*descriptor);
   }
   napi_value cls;
-  if (napi_status s = napi_define_class(env, spec.js_name, NAPI_AUTO_LENGTH,
-                                        spec.constructor ? spec.constructor : no_constructor, nullptr,
+  if (napi_status s = napi_define_class(env, definition.js_name, NAPI_AUTO_LENGTH,
+                                        definition.constructor ? definition.constructor : no_constructor, nullptr,
                                         statics.size(), statics.data(), &cls);
       s != napi_ok)
     return host(s, failure);
@@ -86,7 +86,7 @@ Result<napi_value> define_class(napi_env env, const ClassSpec& spec) {
   }
   napi_ref ref;
   if (napi_status s = napi_create_reference(env, cls, 1, &ref); s != napi_ok) return host(s, failure);
-  env_state(env).constructors.emplace_back(spec.js_name, ref);
+  env_state(env).constructors.emplace_back(definition.js_name, ref);
   return cls;
 }
 

@@ -230,6 +230,7 @@ test('a decoding started while a result is being built, from a setter on Array.p
     configurable: true,
     set(value) {
       seen.set(seen.size, value);
+      // Longer than the outer program, so a reused buffer would overwrite it.
       if (seen.size === 1) seen.set('nested', ASN1toJS(Buffer.from('300f02010702010b02010d020111020113', 'hex')));
     },
   });
