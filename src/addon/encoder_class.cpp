@@ -9,26 +9,47 @@
 #include "addon/from_js.hpp"
 #include "core/der_writer.hpp"
 #include "core/text.hpp"
+#include "encoded_store_js.hpp"
 #include "napi/call.hpp"
+#include "napi/script.hpp"
 #include "napi/status.hpp"
 #include "napi/values.hpp"
 
 namespace asn1::addon {
 namespace {
 
-std::unique_ptr<EncodedValue> encoded(const ASN1Data& tree) {
+// The store is the third script compiled into each environment.
+constexpr size_t kStoreSlot = 2;
+
+// The instance's DER as an ArrayBuffer, or null when the writer refuses the tree.
+Result<napi_value> encoded(napi_env env, const ASN1Data& tree) {
   auto der = encode_der(tree);
-  if (!der) return std::make_unique<EncodedValue>();
-  return std::make_unique<EncodedValue>(EncodedValue{std::move(der).value()});
+  if (!der) return js::make_null(env);
+  return js::make_arraybuffer(env, der->bytes());
 }
 
-// The DER of the instance's tree; every reason of the writer is reported as
+// Tags the instance and keeps the DER of its tree.
+Result<void> keep_encoded(napi_env env, napi_value self, const ASN1Data& tree) {
+  ASN1_TRY(js::tag_self<Encoder>(env, self));
+  ASN1_TRY_ASSIGN(napi_value der, encoded(env, tree));
+  napi_value arguments[2] = {self, der};
+  ASN1_TRY(js::call_script(env, kStoreSlot, arguments));
+  return {};
+}
+
+// The DER of the instance; every reason of the writer is reported as
 // InvalidDataEncoding.
 Result<std::span<const uint8_t>> encoded_self(napi_env env, napi_value self) {
-  auto value = js::unwrap<EncodedValue>(env, self);
-  if (!value) return std::move(value).failure();
-  if (!(*value)->der) return ErrorKind::InvalidDataEncoding;
-  return (*value)->der->bytes();
+  ASN1_TRY_ASSIGN(napi_value der, js::call_script(env, kStoreSlot, {&self, 1}));
+  ASN1_TRY_ASSIGN(napi_valuetype type, js::type_of(env, der));
+  // No entry: not an instance. Nothing is wrapped, so unwrapping gives the
+  // class's unwrap failure for any receiver.
+  if (type == napi_undefined) return js::unwrap<Encoder>(env, self).failure();
+  if (type == napi_null) return ErrorKind::InvalidDataEncoding;
+  void* data = nullptr;
+  size_t length = 0;
+  ASN1_TRY(js::check(napi_get_arraybuffer_info(env, der, &data, &length)));
+  return std::span<const uint8_t>(static_cast<const uint8_t*>(data), length);
 }
 
 napi_value encoder_constructor(napi_env env, napi_callback_info info) {
@@ -39,7 +60,7 @@ napi_value encoder_constructor(napi_env env, napi_callback_info info) {
     if (!call) return std::move(call).failure();
     auto tree = js::operation(value_from_js(env, call->args[0]));
     if (!tree) return std::move(tree).failure();
-    ASN1_TRY(js::wrap_self(env, call->self, encoded(*tree)));
+    ASN1_TRY(keep_encoded(env, call->self, *tree));
     return call->self;
   });
 }
@@ -91,8 +112,19 @@ napi_value js_to_asn1(napi_env env, napi_callback_info info) {
     }
     auto tree = js::operation(value_from_js(env, call->args[0]));
     if (!tree) return std::move(tree).failure();
-    return js::new_instance(env, encoded(*tree));
+    ASN1_TRY_ASSIGN(napi_value instance, js::new_tagged_instance<Encoder>(env));
+    ASN1_TRY_ASSIGN(napi_value der, encoded(env, *tree));
+    napi_value arguments[2] = {instance, der};
+    ASN1_TRY(js::call_script(env, kStoreSlot, arguments));
+    return instance;
   });
+}
+
+Result<void> install_encoded_store(napi_env env) {
+  auto slot = js::compile_script(env, kEncodedStoreSource);
+  if (!slot) return std::move(slot).failure();
+  if (*slot != kStoreSlot) return HostError{status::kGenericFailure, "encoder store compiled out of order"};
+  return {};
 }
 
 }  // namespace asn1::addon

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "addon/encoder_class.hpp"
 #include "addon/exports.hpp"
 #include "addon/from_js.hpp"
 #include "addon/to_js.hpp"
@@ -60,6 +61,8 @@ extern "C" NAPI_MODULE_EXPORT napi_value napi_register_module_v1(napi_env env, n
   asn1::js::install_env_state(env);
   if (auto installed = install_to_js(env); !installed) asn1::js::throw_failure(env, installed.failure());
   if (auto installed = install_from_js(env); !installed) asn1::js::throw_failure(env, installed.failure());
+  if (auto installed = install_encoded_store(env); !installed)
+    asn1::js::throw_failure(env, installed.failure());
   for (const auto& entry : kFunctions) install_function(env, exports, entry);
   for (const auto* definition : kClasses) install_class(env, exports, *definition);
   return exports;

@@ -70,8 +70,8 @@ Result<napi_value> define_class(napi_env env, const ClassSpec& definition) {
   }
   napi_value cls;
   if (napi_status s = napi_define_class(env, definition.js_name, NAPI_AUTO_LENGTH,
-                                        definition.constructor ? definition.constructor : no_constructor, nullptr,
-                                        statics.size(), statics.data(), &cls);
+                                        definition.constructor ? definition.constructor : no_constructor,
+                                        nullptr, statics.size(), statics.data(), &cls);
       s != napi_ok)
     return host(s, failure);
   // Instance methods go on the prototype as plain functions, so that a call
@@ -96,6 +96,7 @@ Result<void> attach(napi_env env, napi_value object, void* native, napi_finalize
                     const napi_type_tag& tag) {
   // Tag first: once napi_wrap succeeds the object owns the native one.
   if (napi_status s = napi_type_tag_object(env, object, &tag); s != napi_ok) return host(s, "");
+  if (!native) return {};
   if (napi_status s = napi_wrap(env, object, native, finalize, nullptr, nullptr); s != napi_ok)
     return host(s, "");
   return {};

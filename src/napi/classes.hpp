@@ -69,8 +69,8 @@ void finalize(napi_env, void* data, void*) {
                                    const char* js_name);
 }  // namespace detail
 
-// Wraps the native object onto `self` in a constructor call; the failure
-// message names the constructor.
+// Wraps the native object onto `self` in a constructor call (a null one:
+// tags it only); the failure message names the constructor.
 template <typename T>
 [[nodiscard]] Result<void> wrap_self(napi_env env, napi_value self, std::unique_ptr<T> native) {
   if (auto attached = detail::attach(env, self, native.get(), detail::finalize<T>, ClassTraits<T>::kTag);
@@ -83,7 +83,8 @@ template <typename T>
   return {};
 }
 
-// Creates an instance of T's class from native code and hands it the object.
+// Creates an instance of T's class from native code and hands it the object
+// (a null one: tags it only).
 template <typename T>
 [[nodiscard]] Result<napi_value> new_instance(napi_env env, std::unique_ptr<T> native) {
   using Traits = ClassTraits<T>;
@@ -97,6 +98,17 @@ template <typename T>
   }
   native.release();
   return instance;
+}
+
+// For classes whose instances keep their state in JavaScript: a tag costs
+// far less than a wrapped object, whose finalizer the collector must run.
+template <typename T>
+[[nodiscard]] Result<void> tag_self(napi_env env, napi_value self) {
+  return wrap_self(env, self, std::unique_ptr<T>());
+}
+template <typename T>
+[[nodiscard]] Result<napi_value> new_tagged_instance(napi_env env) {
+  return new_instance(env, std::unique_ptr<T>());
 }
 
 // The T wrapped in `self`; InvalidArg with the unwrap message when `self`
