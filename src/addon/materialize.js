@@ -13,8 +13,8 @@
   const kHandCopyLimit = 32;
   // Numbers are read through these: a DataView per call, and the Buffer's
   // .buffer it needs, cost more than the decoding of a small input.
-  const numberOctets = new Uint8Array(8);
-  const numberView = new Float64Array(numberOctets.buffer);
+  const numberView = new Float64Array(1);
+  const numberWords = new Uint32Array(numberView.buffer);
 
   // The program is the first `length` octets of a Buffer the addon reuses
   // from call to call: nothing handed out may point into it.
@@ -33,8 +33,8 @@
       return value;
     }
     function f64() {
-      for (let i = 0; i < 8; i++) numberOctets[i] = program[at + i];
-      at += 8;
+      numberWords[0] = u32();
+      numberWords[1] = u32();
       return numberView[0];
     }
     function text() {
