@@ -11,8 +11,9 @@
   const NativeBigInt = BigInt;
   const NativeArray = Array;
   const kHandCopyLimit = 32;
-  // Numbers are read through these: a DataView per call, and the Buffer's
-  // .buffer it needs, cost more than the decoding of a small input.
+  // A double is read as its two words (low first, as the addon writes them)
+  // through these: a DataView per call, and the Buffer's .buffer it needs,
+  // cost more than the decoding of a small input.
   const numberView = new Float64Array(1);
   const numberWords = new Uint32Array(numberView.buffer);
 
