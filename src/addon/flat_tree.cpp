@@ -14,9 +14,17 @@ namespace {
 // Integers within this bound travel as doubles and become BigInts in one step.
 constexpr uint64_t kSafeIntegerBound = uint64_t{1} << 53;
 
+// Eight octets at a time: every text of the program passes through here.
 bool is_ascii_only(std::string_view text) {
-  for (unsigned char c : text)
-    if (c > 0x7F) return false;
+  constexpr uint64_t kHighBits = 0x8080808080808080;
+  size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    if (word & kHighBits) return false;
+  }
+  for (; at < text.size(); ++at)
+    if (static_cast<unsigned char>(text[at]) > 0x7F) return false;
   return true;
 }
 

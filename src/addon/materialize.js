@@ -4,35 +4,39 @@
 (function () {
   'use strict';
   // Taken once, so that later changes to these globals cannot reach in.
-  const { subarray, utf8Slice, latin1Slice, copy } = Buffer.prototype;
+  const { utf8Slice, latin1Slice, copy } = Buffer.prototype;
   const newBuffer = Buffer.allocUnsafe;
   const sliceArrayBuffer = ArrayBuffer.prototype.slice;
   const NativeDate = Date;
   const NativeBigInt = BigInt;
   const NativeArray = Array;
+  const kHandCopyLimit = 32;
+  // A double is read as its two words (low first, as the addon writes them)
+  // through these: a DataView per call, and the Buffer's .buffer it needs,
+  // cost more than the decoding of a small input.
+  const numberView = new Float64Array(1);
+  const numberWords = new Uint32Array(numberView.buffer);
 
   // The program is the first `length` octets of a Buffer the addon reuses
   // from call to call: nothing handed out may point into it.
-  return function materialize(scratch, length) {
-    const program = subarray.call(scratch, 0, length);
-    const view = new DataView(program.buffer, program.byteOffset, program.byteLength);
+  return function materialize(program, length) {
+    let at = 1;
     // The texts, decoded at once; each text operand is a length in UTF-16
     // code units cut from them in order (substring is cheap, a decoding
     // call per text is not).
-    const textsAt = view.getUint32(1, true);
-    const texts = (program[0] === 1 ? utf8Slice : latin1Slice).call(program, textsAt, program.length);
+    const textsAt = u32();
+    const texts = (program[0] === 1 ? utf8Slice : latin1Slice).call(program, textsAt, length);
     let textAt = 0;
-    let at = 5;
 
     function u32() {
-      const value = view.getUint32(at, true);
+      const value = (program[at] | (program[at + 1] << 8) | (program[at + 2] << 16) | (program[at + 3] << 24)) >>> 0;
       at += 4;
       return value;
     }
     function f64() {
-      const value = view.getFloat64(at, true);
-      at += 8;
-      return value;
+      numberWords[0] = u32();
+      numberWords[1] = u32();
+      return numberView[0];
     }
     function text() {
       const length = u32();
@@ -47,11 +51,16 @@
       return texts.substring(start, textAt);
     }
     // Byte values are copies in Buffers of Node's own making (small ones
-    // come from its pool, as for any Buffer.from).
+    // come from its pool, as for any Buffer.from). Short ones are copied by
+    // hand: Buffer copy makes a view of the source first, which costs more.
     function octets() {
       const length = u32();
       const out = newBuffer(length);
-      copy.call(program, out, 0, at, at + length);
+      if (length <= kHandCopyLimit) {
+        for (let i = 0; i < length; i++) out[i] = program[at + i];
+      } else {
+        copy.call(program, out, 0, at, at + length);
+      }
       at += length;
       return out;
     }

@@ -39,46 +39,53 @@ auto read_universal(ByteView data, uint32_t tag, Parse parse) -> decltype(parse(
   return parse(*tlv);
 }
 
-// Wraps a routine's value into a node, keeping its failure.
-template <typename T, typename Wrap>
-Result<ASN1Data> to_node(Result<T> value, Wrap wrap) {
+// Stores a routine's value in `out` as the alternative `Node`, or keeps its
+// failure. Nodes are built where they are kept: moving one up through each
+// level of Results costs more than decoding it.
+template <typename Node, typename T>
+Result<void> store(Result<T> value, ASN1Data& out) {
   if (!value) return std::move(value).failure();
-  return ASN1Data{wrap(std::move(*value))};
+  out.value.emplace<Node>(Node{std::move(*value)});
+  return {};
 }
 
-Result<ASN1Data> decode_integer(ByteView data) {
-  if (auto small = read_integer_i64(data)) return ASN1Data{*small};
+Result<void> decode_integer(ByteView data, ASN1Data& out) {
+  if (auto small = read_integer_i64(data)) {
+    out.value.emplace<int64_t>(*small);
+    return {};
+  }
   auto big = read_integer_big(data);
   if (!big) return ErrorKind::MalformedData;
-  return ASN1Data{std::move(*big)};
+  out.value.emplace<BigInt>(std::move(*big));
+  return {};
 }
 
-Result<ASN1Data> decode_named_string(const RecordView& record) {
+Result<void> decode_named_string(const RecordView& record, ASN1Data& out) {
   if (record.tag_class != TagClass::Universal) return ErrorKind::UnknownStringFormat;
   auto text = [&] { return read_character_string(record.data, record.tag, record.tag_class); };
   switch (record.tag) {
     case 12:
-      return to_node(text(), [](std::string s) { return Utf8String{std::move(s)}; });
+      return store<Utf8String>(text(), out);
     case 19:
-      return to_node(text(), [](std::string s) { return PrintableString{std::move(s)}; });
+      return store<PrintableString>(text(), out);
     case 22:
-      return to_node(text(), [](std::string s) { return Ia5String{std::move(s)}; });
+      return store<Ia5String>(text(), out);
     default:
       return ErrorKind::UnknownStringFormat;
   }
 }
 
-Result<ASN1Data> decode_time(const RecordView& record) {
+Result<void> decode_time(const RecordView& record, ASN1Data& out) {
   if (record.tag_class != TagClass::Universal ||
       (record.tag != kTagUtcTime && record.tag != kTagGeneralizedTime))
     return ErrorKind::UnknownDateFormat;
   auto time = read_time(record.data);
   if (!time) return std::move(time).failure();
   if (time->generalized)
-    return ASN1Data{
-        GeneralizedTime{time->value, 0}
-    };
-  return ASN1Data{UtcTime{time->value}};
+    out.value.emplace<GeneralizedTime>(GeneralizedTime{time->value, 0});
+  else
+    out.value.emplace<UtcTime>(UtcTime{time->value});
+  return {};
 }
 
 // The contents of a constructed SEQUENCE made of whole TLVs, with their
@@ -105,29 +112,65 @@ Result<SequenceContents> sequence_contents(ByteView data) {
   return SequenceContents{sequence->contents, count};
 }
 
+Result<void> decode_into(const RecordView& record, Nesting& nesting, ASN1Data& out);
+
 // Elements are decoded straight from the checked contents; no list of them
 // is kept.
-Result<ASN1Data> decode_sequence(ByteView data, Nesting& nesting) {
+Result<void> decode_sequence(ByteView data, Nesting& nesting, ASN1Data& out) {
   ASN1_TRY_ASSIGN(const SequenceContents sequence, sequence_contents(data));
-  Array array;
-  array.items.reserve(sequence.count);
+  auto& items = out.value.emplace<Array>().items;
+  items.reserve(sequence.count);
   BerReader elements(sequence.contents);
   while (!elements.empty()) {
     auto element = elements.read_any();  // Cannot fail: every element was delimited above.
     if (!element) return ErrorKind::MalformedData;
-    auto item = decode_record(classify_view(element->whole), nesting);
-    if (!item) return std::move(item).failure();
-    array.items.push_back(std::move(*item));
+    ASN1_TRY(decode_into(classify_view(element->whole), nesting, items.emplace_back()));
   }
-  return ASN1Data{std::move(array)};
+  return {};
 }
 
-// decode_record has taken this TLV's level already.
-Result<ASN1Data> decode_object(ByteView data, Nesting& nesting) {
+// decode_into has taken this TLV's level already.
+Result<void> decode_object(ByteView data, Nesting& nesting, ASN1Data& out) {
   BerReader reader(data);
   auto object = decode_object_alternatives(reader, nesting);
   if (!object) return ErrorKind::MalformedData;
-  return make_object(std::move(object->value));
+  out.value.emplace<ObjectNode>(ObjectNode{std::make_unique<ASN1Object>(std::move(*object))});
+  return {};
+}
+
+// Decodes a record by its kind into `out`; on failure `out` holds part of a
+// value and is to be dropped.
+Result<void> decode_into(const RecordView& record, Nesting& nesting, ASN1Data& out) {
+  NestingLevel level(nesting);
+  if (!level.entered()) return ErrorKind::MalformedData;
+  const ByteView data = record.data;
+  switch (record.kind) {
+    case ValueKind::Bool:
+      return store<bool>(read_boolean(data), out);
+    case ValueKind::Integer:
+      return decode_integer(data, out);
+    case ValueKind::BigInteger:
+      return store<BigInt>(read_integer_big(data), out);
+    case ValueKind::OtherString:
+      return store<Text>(read_character_string(data, record.tag, record.tag_class), out);
+    case ValueKind::String:
+      return decode_named_string(record, out);
+    case ValueKind::OctetString:
+      return store<OctetString>(read_octet_string(data), out);
+    case ValueKind::Sequence:
+      return decode_sequence(data, nesting, out);
+    case ValueKind::Object:
+      return decode_object(data, nesting, out);
+    case ValueKind::Time:
+      return decode_time(record, out);
+    case ValueKind::Unknown:
+      return store<RawData>(read_any(data), out);
+    case ValueKind::Null:
+    case ValueKind::Undefined:
+      out.value.emplace<Null>();
+      return {};
+  }
+  return ErrorKind::MalformedData;  // Not reached: every kind is handled above.
 }
 
 }  // namespace
@@ -173,36 +216,9 @@ Result<Bytes> read_any(ByteView data) {
 }
 
 Result<ASN1Data> decode_record(const RecordView& record, Nesting& nesting) {
-  NestingLevel level(nesting);
-  if (!level.entered()) return ErrorKind::MalformedData;
-  const ByteView data = record.data;
-  switch (record.kind) {
-    case ValueKind::Bool:
-      return to_node(read_boolean(data), [](bool b) { return b; });
-    case ValueKind::Integer:
-      return decode_integer(data);
-    case ValueKind::BigInteger:
-      return to_node(read_integer_big(data), [](BigInt b) { return b; });
-    case ValueKind::OtherString:
-      return to_node(read_character_string(data, record.tag, record.tag_class),
-                     [](std::string s) { return Text{std::move(s)}; });
-    case ValueKind::String:
-      return decode_named_string(record);
-    case ValueKind::OctetString:
-      return to_node(read_octet_string(data), [](Bytes b) { return OctetString{std::move(b)}; });
-    case ValueKind::Sequence:
-      return decode_sequence(data, nesting);
-    case ValueKind::Object:
-      return decode_object(data, nesting);
-    case ValueKind::Time:
-      return decode_time(record);
-    case ValueKind::Unknown:
-      return to_node(read_any(data), [](Bytes b) { return RawData{std::move(b)}; });
-    case ValueKind::Null:
-    case ValueKind::Undefined:
-      return ASN1Data{Null{}};
-  }
-  return ErrorKind::MalformedData;  // Not reached: every kind is handled above.
+  ASN1Data out;
+  ASN1_TRY(decode_into(record, nesting, out));
+  return out;
 }
 
 Result<ASN1Data> decode_record(const RecordView& record) {
