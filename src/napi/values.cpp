@@ -58,14 +58,6 @@ Result<std::string> read_text(napi_env env, napi_value value) {
   return text;
 }
 
-Result<std::string> coerce_to_text(napi_env env, napi_value value) {
-  napi_value text;
-  if (napi_status s = napi_coerce_to_string(env, value, &text); s != napi_ok) return host(s);
-  // The host writes replacement characters for lone surrogates, so the text
-  // is always valid UTF-8.
-  return read_text(env, text);
-}
-
 Result<BorrowedBuffer> BorrowedBuffer::borrow(napi_env env, napi_value buffer) {
   void* data = nullptr;
   size_t length = 0;
@@ -116,23 +108,12 @@ Result<std::span<const uint8_t>> arraybuffer_bytes(napi_env env, napi_value arra
   return std::span<const uint8_t>{static_cast<const uint8_t*>(data), length};
 }
 
-Result<Bytes> copy_of(Result<std::span<const uint8_t>> bytes) {
-  if (!bytes) return std::move(bytes).failure();
-  return Bytes(bytes->begin(), bytes->end());
-}
-
 Result<ByteSourceView> borrow(Result<std::span<const uint8_t>> bytes) {
   if (!bytes) return std::move(bytes).failure();
   return ByteSourceView::borrowed(*bytes);
 }
 
 }  // namespace
-
-Result<Bytes> copy_buffer(napi_env env, napi_value buffer) { return copy_of(buffer_bytes(env, buffer)); }
-
-Result<Bytes> copy_arraybuffer(napi_env env, napi_value arraybuffer) {
-  return copy_of(arraybuffer_bytes(env, arraybuffer));
-}
 
 Bytes ByteSourceView::take() && {
   if (!copy_.empty()) return std::move(copy_);
@@ -183,12 +164,6 @@ Result<napi_value> make_bigint(napi_env env, const BigInt& value) {
 Result<napi_value> make_bigint_u64(napi_env env, uint64_t value) {
   napi_value out;
   if (napi_status s = napi_create_bigint_uint64(env, value, &out); s != napi_ok) return host(s);
-  return out;
-}
-
-Result<napi_value> make_bigint_i64(napi_env env, int64_t value) {
-  napi_value out;
-  if (napi_status s = napi_create_bigint_int64(env, value, &out); s != napi_ok) return host(s);
   return out;
 }
 
@@ -285,20 +260,6 @@ Result<void> set_element(napi_env env, napi_value array, uint32_t index, napi_va
 Result<napi_value> make_object(napi_env env) {
   napi_value out;
   if (napi_status s = napi_create_object(env, &out); s != napi_ok) return host(s);
-  return out;
-}
-
-Result<void> set_named(napi_env env, napi_value object, const char* name, napi_value value) {
-  if (napi_status s = napi_set_named_property(env, object, name, value); s != napi_ok)
-    return host(s, "Failed to set property with field `" + std::string(name) + "`");
-  return {};
-}
-
-Result<napi_value> make_object_with(napi_env env, std::span<const napi_property_descriptor> properties) {
-  napi_value out;
-  if (napi_status s = napi_create_object(env, &out); s != napi_ok) return host(s);
-  if (napi_status s = napi_define_properties(env, out, properties.size(), properties.data()); s != napi_ok)
-    return host(s, "Failed to set the properties of a result object");
   return out;
 }
 

@@ -20,7 +20,6 @@ namespace asn1::js {
 // Text reading: the UTF-8 form of a JavaScript string.
 [[nodiscard]] Result<std::string> read_text(napi_env env, napi_value value);
 // napi_coerce_to_string, then text reading.
-[[nodiscard]] Result<std::string> coerce_to_text(napi_env env, napi_value value);
 
 // The bytes of a Buffer read in place, kept alive by a reference until the
 // borrow ends.
@@ -64,10 +63,6 @@ class ByteSourceView {
 [[nodiscard]] Result<ByteSourceView> view_byte_source(napi_env env, napi_value value);
 // The same, copied.
 [[nodiscard]] Result<Bytes> read_byte_source(napi_env env, napi_value value);
-// A copy of a Buffer's bytes.
-[[nodiscard]] Result<Bytes> copy_buffer(napi_env env, napi_value buffer);
-// A copy of an ArrayBuffer's bytes (a detached one gives none).
-[[nodiscard]] Result<Bytes> copy_arraybuffer(napi_env env, napi_value arraybuffer);
 
 // A failed check of a typed property read: the status kept, the message
 // prefixed "Object property '{name}' type mismatch. ".
@@ -76,8 +71,6 @@ class ByteSourceView {
 // Result builders.
 [[nodiscard]] Result<napi_value> make_bigint(napi_env env, const BigInt& value);
 [[nodiscard]] Result<napi_value> make_bigint_u64(napi_env env, uint64_t value);
-// Exact for every signed 64-bit value, in one call.
-[[nodiscard]] Result<napi_value> make_bigint_i64(napi_env env, int64_t value);
 [[nodiscard]] Result<napi_value> make_buffer(napi_env env, Bytes bytes);
 [[nodiscard]] Result<napi_value> make_buffer_copy(napi_env env, std::span<const uint8_t> bytes);
 
@@ -93,16 +86,5 @@ class ByteSourceView {
 [[nodiscard]] Result<napi_value> make_array(napi_env env, size_t length);
 [[nodiscard]] Result<void> set_element(napi_env env, napi_value array, uint32_t index, napi_value value);
 [[nodiscard]] Result<napi_value> make_object(napi_env env);
-[[nodiscard]] Result<void> set_named(napi_env env, napi_value object, const char* name, napi_value value);
-
-// A plain data property (writable, enumerable, configurable) under a key
-// string, for make_object_with.
-inline napi_property_descriptor data_property(napi_value key, napi_value value) {
-  return {nullptr, key, nullptr, nullptr, nullptr, value, napi_default_jsproperty, nullptr};
-}
-// A plain object holding `properties` in their order (which is their
-// enumeration order), made in two Node-API calls.
-[[nodiscard]] Result<napi_value> make_object_with(napi_env env,
-                                                  std::span<const napi_property_descriptor> properties);
 
 }  // namespace asn1::js
