@@ -7,7 +7,8 @@ namespace asn1 {
 
 RecordView classify_view(ByteView data) {
   const uint8_t b = data.empty() ? 0x05 : data[0];
-  RecordView view{data};
+  RecordView view;
+  view.data = data;
   if (b == 0x30 || b == 0x31) {
     // SEQUENCE and SET: the constructed bit is deliberately not recorded.
     view.tag = b & 0x1F;
@@ -30,12 +31,12 @@ RecordView classify_view(ByteView data) {
 }
 
 DecoderRecord classify(Bytes data) {
-  const RecordView view = classify_view(data);
-  return DecoderRecord{std::move(data), view.tag, view.tag_class, view.constructed, view.kind};
+  const TagFacts facts = classify_view(data);
+  return DecoderRecord{facts, std::move(data)};
 }
 
 RecordView view_of(const DecoderRecord& record) {
-  return RecordView{record.data, record.tag, record.tag_class, record.constructed, record.kind};
+  return RecordView{record, record.data};
 }
 
 }  // namespace asn1

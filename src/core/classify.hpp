@@ -24,12 +24,8 @@ inline constexpr std::array<ValueKind, 31> kKindByTag = {
 
 // A record that borrows its bytes: the unit the decoder works on, so that
 // nested elements are never copied.
-struct RecordView {
+struct RecordView : TagFacts {
   ByteView data;
-  uint32_t tag = 5;
-  TagClass tag_class = TagClass::Universal;
-  bool constructed = false;
-  ValueKind kind = ValueKind::Null;
 };
 
 // Classifies by the first octet only (0x05 for empty bytes); never fails.

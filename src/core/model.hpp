@@ -144,14 +144,19 @@ enum class ValueKind : uint8_t {
   Undefined,
 };
 
-// One TLV's bytes (identifier first, trailing octets kept and ignored) with
-// the facts classified from its first octet.
-struct DecoderRecord {
-  Bytes data;
+// What the first identifier octet of a TLV says: tag number, class,
+// constructed flag and the decoding routine that applies.
+struct TagFacts {
   uint32_t tag = 5;
   TagClass tag_class = TagClass::Universal;
   bool constructed = false;
   ValueKind kind = ValueKind::Null;
+};
+
+// One TLV's bytes (identifier first, trailing octets kept and ignored) with
+// the facts classified from its first octet.
+struct DecoderRecord : TagFacts {
+  Bytes data;
 };
 
 }  // namespace asn1
