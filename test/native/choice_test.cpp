@@ -1,6 +1,7 @@
+#include "core/choice.hpp"
+
 #include <gtest/gtest.h>
 
-#include "core/choice.hpp"
 #include "core/decode.hpp"
 #include "test_support.hpp"
 
@@ -53,8 +54,7 @@ TEST(Choice, ObjectAlternativesShareOnePosition) {
     const Bytes input = hex(row.in_hex);
     BerReader reader(input);
     Nesting nesting;
-    EXPECT_EQ(outcome(decode_object_choice(reader, nesting),
-                      [](const ASN1Object& o) { return describe(o); }),
+    EXPECT_EQ(outcome(decode_object_choice(reader, nesting), [](const ASN1Object& o) { return describe(o); }),
               row.expected);
   }
 }
@@ -112,18 +112,12 @@ TEST(Choice, SeriesEndAtTheFirstRejectedElement) {
   // A rejected last element is dropped; a rejected one in the middle hands the next
   // element to the alternatives after its own.
   EXPECT_EQ(describe(*decode(classify(hex("0600 3007 810101 80020000")))), "struct[int:1]");
-  EXPECT_EQ(describe(*decode(classify(hex("0600 300A 80020000 8001FF 810102")))),
-            "struct[raw:8001FF,int:2]");
+  EXPECT_EQ(describe(*decode(classify(hex("0600 300A 80020000 8001FF 810102")))), "struct[raw:8001FF,int:2]");
   // A series must use up its contents: an incomplete trailing TLV fails the struct.
   EXPECT_FALSE(decode(classify(hex("0600 3005 810101 8003"))).ok());
 }
 
 TEST(Choice, NestingFailsAsMalformedData) {
-  struct DeepRow {
-    const char* name;
-    Bytes input;
-    bool ok;
-  };
   const Bytes struct_prefix = hex("0600");
   auto in_struct = [&](Bytes body) {
     Bytes out = struct_prefix;
@@ -131,21 +125,14 @@ TEST(Choice, NestingFailsAsMalformedData) {
     out.insert(out.end(), wrapped.begin(), wrapped.end());
     return out;
   };
-  const DeepRow kRows[] = {
+  const test::NestingRow kRows[] = {
       {"[8] x 100", in_struct(test::nest({0xA8}, 100, hex("8001FF"))), true},
       {"[8] x 100000", in_struct(test::nest({0xA8}, 100'000, hex("8001FF"))), false},
       {"[9] struct x 100000", in_struct(test::nest({0xA9, 0x30}, 100'000, hex("8001FF"))), false},
       {"indefinite [8] x 100000", in_struct(test::nest_indefinite(0xA8, 100'000, {})), false},
       {"explicit [0] in [9] x 100000", in_struct(test::nest({0xA9, 0xA0}, 100'000, hex("0500"))), false},
   };
-  for (const auto& row : kRows) {
-    SCOPED_TRACE(row.name);
-    auto result = decode(classify(row.input));
-    EXPECT_EQ(result.ok(), row.ok);
-    if (!row.ok) {
-      EXPECT_TRUE(result.failure().is_kind(ErrorKind::MalformedData));
-    }
-  }
+  test::expect_nesting_rows(kRows);
 }
 
 }  // namespace

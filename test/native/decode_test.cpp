@@ -1,6 +1,7 @@
+#include "core/decode.hpp"
+
 #include <gtest/gtest.h>
 
-#include "core/decode.hpp"
 #include "test_support.hpp"
 
 namespace asn1 {
@@ -45,9 +46,9 @@ TEST(Decode, ByKind) {
       {"140141", "error:UnknownStringFormat"},
       {"150141", "error:UnknownStringFormat"},
       {"190141", "error:UnknownStringFormat"},
-      {"1E020041", "text:A"},                             // BMPString is UTF-16BE.
-      {"1E04D83DDE00", "text:\xF0\x9F\x98\x80"},          // Surrogate pair.
-      {"1C0400000041", "text:A"},                         // UniversalString is UCS-4BE.
+      {"1E020041", "text:A"},                     // BMPString is UTF-16BE.
+      {"1E04D83DDE00", "text:\xF0\x9F\x98\x80"},  // Surrogate pair.
+      {"1C0400000041", "text:A"},                 // UniversalString is UCS-4BE.
       {"1C040001F600", "text:\xF0\x9F\x98\x80"},
       // BMPString of odd length.
       {"1E0300410A", "error:MalformedData"},
@@ -79,7 +80,9 @@ TEST(Decode, ByKind) {
       {"3003020105FF", "array[int:5]"},  // Octets after the TLV are ignored.
       // The first failing element fails the whole SEQUENCE.
       {"30030C01FF", "error:MalformedData"},
-      {"060355040" "3", "oid:commonName"},
+      {"060355040"
+       "3",
+       "oid:commonName"},
       {"31 0C 30 0A 06 03 55 04 03 0C 03 61 62 63", "set:commonName=utf8:abc"},
       {"A003020105", "explicit0(int:5)"},
       {"800212 34", "implicit0(raw:1234)"},
@@ -104,10 +107,12 @@ TEST(Decode, ContentRoutinesIgnoreTheRecordedKind) {
   EXPECT_EQ(*read_octet_string(hex("2480 0401 41 0401 42 0000")), hex("4142"));
 
   // A context-class or non-string record is no character string.
-  EXPECT_TRUE(read_character_string(hex("8001 41"), 0, TagClass::Context).failure().is_kind(
-      ErrorKind::UnknownStringFormat));
-  EXPECT_TRUE(read_character_string(hex("0500"), 5, TagClass::Universal).failure().is_kind(
-      ErrorKind::UnknownStringFormat));
+  EXPECT_TRUE(read_character_string(hex("8001 41"), 0, TagClass::Context)
+                  .failure()
+                  .is_kind(ErrorKind::UnknownStringFormat));
+  EXPECT_TRUE(read_character_string(hex("0500"), 5, TagClass::Universal)
+                  .failure()
+                  .is_kind(ErrorKind::UnknownStringFormat));
   EXPECT_EQ(*read_character_string(hex("1B0141"), 27, TagClass::Universal), "A");
 
   auto time = read_time(hex("170D3730303130313030303030305A"));
@@ -115,8 +120,7 @@ TEST(Decode, ContentRoutinesIgnoreTheRecordedKind) {
   EXPECT_EQ(time->value, (DateTime{0, 0}));
   EXPECT_FALSE(time->generalized);
   EXPECT_TRUE(read_time({}).failure().is_kind(ErrorKind::MalformedData));
-  EXPECT_EQ(read_time(hex("181432303234303232393132303030302E313233395A"))->value.nanos,
-            123'900'000u);
+  EXPECT_EQ(read_time(hex("181432303234303232393132303030302E313233395A"))->value.nanos, 123'900'000u);
 
   EXPECT_EQ(*read_any(hex("3080 0500 0000 FF")), hex("308005000000"));
 }
@@ -129,7 +133,7 @@ TEST(Decode, BitStrings) {
   static const Row kRows[] = {
       {"030206C0", "bits:C0/6"},
       {"030204F0", "bits:F0/4"},
-      {"0300", "bits:/-"},  // Empty contents: no bits, no count.
+      {"0300", "bits:/-"},      // Empty contents: no bits, no count.
       {"0301FF", "bits:/255"},  // The count is not range-checked.
       {"2380 03020041 030204F0 0000", "bits:41F0/4"},
       // A segment other than the last with unused bits.
@@ -153,15 +157,21 @@ TEST(Decode, ObjectIdentifiers) {
     const char* expected;
   };
   static const Row kRows[] = {
-      {"060355040" "3", "oid:commonName"},
+      {"060355040"
+       "3",
+       "oid:commonName"},
       {"0603550406", "oid:2.5.4.6"},
       {"06022A03", "oid:1.2.3"},
-      {"06072A8648CE3D02" "01", "oid:ecdsa"},
+      {"06072A8648CE3D02"
+       "01",
+       "oid:ecdsa"},
       {"060100", "oid:0.0"},
       {"06028100", "oid:2.48"},
       {"06058FFFFFFF7F", "oid:2.4294967215"},
       {"0605908080804F", "oid:2.4294967295"},  // First subidentifier above 32 bits, arcs fit.
-      {"0607558FFFFFFF7F" "01", "oid:2.5.4294967295.1"},
+      {"0607558FFFFFFF7F"
+       "01",
+       "oid:2.5.4294967295.1"},
       // An arc above 32 bits.
       {"0606559080808000", "error:MalformedData"},
       // Second arc of "2.x" above 32 bits.
@@ -173,7 +183,9 @@ TEST(Decode, ObjectIdentifiers) {
       // Subidentifier padded with a leading 0x80.
       {"0603558004", "error:MalformedData"},
       // Constructed encoding.
-      {"26030601" "00", "error:MalformedData"},
+      {"26030601"
+       "00",
+       "error:MalformedData"},
   };
   for (const auto& row : kRows) {
     SCOPED_TRACE(row.in_hex);
@@ -218,11 +230,15 @@ TEST(Decode, ContextReader) {
       {"A003020105", "explicit0(int:5)"},
       {"80021234", "implicit0(raw:1234)"},
       {"3003020105", "implicit16(raw:020105)"},  // 0x30 counts as primitive.
-      {"A18002010500" "00", "explicit1(int:5)"},  // End-of-contents octets are ignored.
-      {"A000", "explicit0(null)"},                // Empty explicit contents read as NULL.
-      {"BF1F03020105", "explicit31(int:5)"},      // High tag number: the first octet's number.
+      {"A18002010500"
+       "00",
+       "explicit1(int:5)"},                   // End-of-contents octets are ignored.
+      {"A000", "explicit0(null)"},            // Empty explicit contents read as NULL.
+      {"BF1F03020105", "explicit31(int:5)"},  // High tag number: the first octet's number.
       {"6203020105", "explicit2(int:5)"},
-      {"3080020105" "0000", "implicit16(raw:0201050000)"},
+      {"3080020105"
+       "0000",
+       "implicit16(raw:0201050000)"},
       // Explicit contents that do not decode.
       {"A0030C01FF", "error:UknownContext"},
       // No complete TLV.

@@ -2,11 +2,16 @@
 // trees, so that table rows can state expected results compactly.
 #pragma once
 
-#include <cstdlib>
-#include <string>
-#include <vector>
-#include <string_view>
+#include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/classify.hpp"
+#include "core/decode.hpp"
 #include "core/model.hpp"
 #include "core/text.hpp"
 
@@ -132,6 +137,24 @@ inline Bytes nest_indefinite(uint8_t id, size_t depth, const Bytes& core) {
   out.insert(out.end(), core.begin(), core.end());
   for (size_t i = 0; i < depth; ++i) out.insert(out.end(), {0x00, 0x00});
   return out;
+}
+
+// A nesting row: input that decodes, or fails with MalformedData.
+struct NestingRow {
+  const char* name;
+  Bytes input;
+  bool ok;
+};
+
+inline void expect_nesting_rows(std::span<const NestingRow> rows) {
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto result = decode(classify(row.input));
+    EXPECT_EQ(result.ok(), row.ok);
+    if (!row.ok) {
+      EXPECT_TRUE(result.failure().is_kind(ErrorKind::MalformedData));
+    }
+  }
 }
 
 }  // namespace asn1::test
