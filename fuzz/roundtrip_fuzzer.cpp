@@ -168,9 +168,7 @@ ASN1Data draw(ByteSource& in, size_t depth) {
     case 8:
       return ASN1Data{UtcTime{draw_time(in)}};
     case 9:
-      return ASN1Data{
-          GeneralizedTime{draw_time(in), static_cast<int32_t>(in.in_range(-50400, 50400))}
-      };
+      return ASN1Data{GeneralizedTime{draw_time(in), static_cast<int32_t>(in.in_range(-50400, 50400))}};
     case 10:
       return ASN1Data{Null{}};
     case 11:
@@ -183,9 +181,7 @@ ASN1Data draw(ByteSource& in, size_t depth) {
       return make_object(OidValue{draw_oid(in)});
     case 15: {
       OidValue name{draw_oid(in)};
-      return make_object(SetValue{
-          std::move(name), StringValue{draw_text(in), draw_string_kind(in)}
-      });
+      return make_object(SetValue{std::move(name), StringValue{draw_text(in), draw_string_kind(in)}});
     }
     case 16:
       return make_object(StringValue{draw_text(in), draw_string_kind(in)});

@@ -155,22 +155,17 @@ Result<napi_value> into_string(napi_env env, const DecoderRecord& record) {
                [env](std::string text) { return js::make_string(env, text); });
 }
 
+// clang-format off: one method a line, in registration order.
 constexpr js::MethodSpec kDecoderMethods[] = {
-    {"fromBase64",     from_text<base64_decode>, true },
-    {"fromBuffer",     from_buffer,              true },
-    {"fromHex",        from_text<hex_decode>,    true },
-    {"intoArray",      method<into_array>,       false},
-    {"intoBigInt",     method<into_big_int>,     false},
-    {"intoBitString",  method<into_bit_string>,  false},
-    {"intoBool",       method<into_bool>,        false},
-    {"intoBuffer",     method<into_buffer>,      false},
-    {"intoBytes",      method<into_bytes>,       false},
-    {"intoContextTag", method<into_context_tag>, false},
-    {"intoDate",       method<into_date>,        false},
-    {"intoInteger",    method<into_integer>,     false},
-    {"intoOid",        method<into_oid>,         false},
-    {"intoString",     method<into_string>,      false},
+    {"fromBase64", from_text<base64_decode>, true}, {"fromBuffer", from_buffer, true},
+    {"fromHex", from_text<hex_decode>, true},       {"intoArray", method<into_array>, false},
+    {"intoBigInt", method<into_big_int>, false},    {"intoBitString", method<into_bit_string>, false},
+    {"intoBool", method<into_bool>, false},         {"intoBuffer", method<into_buffer>, false},
+    {"intoBytes", method<into_bytes>, false},       {"intoContextTag", method<into_context_tag>, false},
+    {"intoDate", method<into_date>, false},         {"intoInteger", method<into_integer>, false},
+    {"intoOid", method<into_oid>, false},           {"intoString", method<into_string>, false},
 };
+// clang-format on
 
 }  // namespace
 

@@ -89,7 +89,7 @@ napi_value to_base64(napi_env env, napi_callback_info info) {
 }
 
 constexpr js::MethodSpec kEncoderMethods[] = {
-    {"toBER",    to_ber,    false},
+    {"toBER", to_ber, false},
     {"toBase64", to_base64, false},
 };
 

@@ -21,9 +21,7 @@ napi_value iterator_len(napi_env env, napi_callback_info info) {
   });
 }
 
-constexpr js::MethodSpec kIteratorMethods[] = {
-    {"len", iterator_len, false}
-};
+constexpr js::MethodSpec kIteratorMethods[] = {{"len", iterator_len, false}};
 
 }  // namespace
 

@@ -14,11 +14,11 @@ namespace asn1::addon {
 namespace {
 
 constexpr FunctionExport kFunctions[] = {
-    {"ASN1toJS",            "asn1_to_js",               asn1_to_js        },
-    {"JStoASN1",            "js_to_asn1",               js_to_asn1        },
-    {"BufferToBigInt",      "get_big_int_from_buffer",  buffer_to_big_int },
-    {"StringToBigInt",      "get_big_int_from_string",  string_to_big_int },
-    {"ASN1BigIntToBuffer",  "get_buffer_from_big_int",  big_int_to_buffer },
+    {"ASN1toJS", "asn1_to_js", asn1_to_js},
+    {"JStoASN1", "js_to_asn1", js_to_asn1},
+    {"BufferToBigInt", "get_big_int_from_buffer", buffer_to_big_int},
+    {"StringToBigInt", "get_big_int_from_string", string_to_big_int},
+    {"ASN1BigIntToBuffer", "get_buffer_from_big_int", big_int_to_buffer},
     {"ASN1IntegerToBigInt", "get_big_int_from_integer", integer_to_big_int},
 };
 

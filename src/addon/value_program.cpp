@@ -255,9 +255,7 @@ class ProgramReader {
     if (!instant) return ErrorKind::MalformedData;
     // A two-digit year names only 1950..2049; every other year needs four digits.
     if (utc_time_can_carry(*instant)) return ASN1Data{UtcTime{*instant}};
-    return ASN1Data{
-        GeneralizedTime{*instant, 0}
-    };
+    return ASN1Data{GeneralizedTime{*instant, 0}};
   }
 
   // The identifier of an Oid or a PlainOid operation.
@@ -277,9 +275,7 @@ class ProgramReader {
     if (op == static_cast<uint8_t>(ValueOp::Text)) {
       ASN1_TRY_ASSIGN(std::string text, this->text());
       std::string kind = kind_of(infer_string_kind(text));
-      return SetValue{
-          std::move(name), StringValue{std::move(text), std::move(kind)}
-      };
+      return SetValue{std::move(name), StringValue{std::move(text), std::move(kind)}};
     }
     if (op == static_cast<uint8_t>(ValueOp::StringObject)) {
       ASN1_TRY_ASSIGN(StringValue value, string_object());

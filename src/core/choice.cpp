@@ -70,9 +70,7 @@ Result<SetValue> set_value(const Tlv& set) {
   const RecordView head = classify_view(value->whole);
   auto text = read_character_string(value->whole, head.tag, head.tag_class);
   if (!text) return std::move(text).failure();
-  return SetValue{
-      std::move(*name), StringValue{std::move(*text), string_kind_of(head.tag)}
-  };
+  return SetValue{std::move(*name), StringValue{std::move(*text), string_kind_of(head.tag)}};
 }
 
 Result<ASN1Object> struct_value(const Tlv& sequence, Nesting& nesting) {

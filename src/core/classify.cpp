@@ -35,8 +35,6 @@ DecoderRecord classify(Bytes data) {
   return DecoderRecord{facts, std::move(data)};
 }
 
-RecordView view_of(const DecoderRecord& record) {
-  return RecordView{record, record.data};
-}
+RecordView view_of(const DecoderRecord& record) { return RecordView{record, record.data}; }
 
 }  // namespace asn1

@@ -33,13 +33,11 @@ struct StringKind {
   uint32_t tag;
 };
 
-constexpr std::array<StringKind, 3> kStringKinds = {
-    {
-     {"printable", kPrintableString},
-     {"utf8", kUtf8String},
-     {"ia5", kIa5String},
-     }
-};
+constexpr std::array<StringKind, 3> kStringKinds = {{
+    {"printable", kPrintableString},
+    {"utf8", kUtf8String},
+    {"ia5", kIa5String},
+}};
 
 std::span<const uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};

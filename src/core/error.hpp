@@ -34,24 +34,22 @@ struct ErrorKindText {
   std::string_view message;
 };
 
-inline constexpr std::array<ErrorKindText, 14> kErrorKinds = {
-    {
-     {"UnknownJsArgument", "Unable to handle this JS input type"},
-     {"UnknownObject", "Unable to handle this object"},
-     {"UnknownFieldProperty", "Unable to handle this objects type field"},
-     {"UnknownOid", "Unable to handle this OID"},
-     {"UnknownStringFormat", "The provided string is of an unknown format"},
-     {"UnknownDateFormat", "The provided date is of an unknown format"},
-     {"UknownContext", "The provided context is of an unknown format"},
-     {"MalformedData", "The provided ASN1 data is malformed and cannot be decoded"},
-     {"InvalidBitString", "Cannot decode bit string"},
-     {"InvalidStringEncoding", "Invalid string for ASN.1 encoding"},
-     {"InvalidUtcTime", "Invalid UTC time"},
-     {"InvalidSimpleTypesOnly", "Can only handle Universal simple types for this operation"},
-     {"InvalidContextNonSequence", "Context data must be a sequence"},
-     {"InvalidDataEncoding", "Could not encode provided data into ASN.1 format"},
-     }
-};
+inline constexpr std::array<ErrorKindText, 14> kErrorKinds = {{
+    {"UnknownJsArgument", "Unable to handle this JS input type"},
+    {"UnknownObject", "Unable to handle this object"},
+    {"UnknownFieldProperty", "Unable to handle this objects type field"},
+    {"UnknownOid", "Unable to handle this OID"},
+    {"UnknownStringFormat", "The provided string is of an unknown format"},
+    {"UnknownDateFormat", "The provided date is of an unknown format"},
+    {"UknownContext", "The provided context is of an unknown format"},
+    {"MalformedData", "The provided ASN1 data is malformed and cannot be decoded"},
+    {"InvalidBitString", "Cannot decode bit string"},
+    {"InvalidStringEncoding", "Invalid string for ASN.1 encoding"},
+    {"InvalidUtcTime", "Invalid UTC time"},
+    {"InvalidSimpleTypesOnly", "Can only handle Universal simple types for this operation"},
+    {"InvalidContextNonSequence", "Context data must be a sequence"},
+    {"InvalidDataEncoding", "Could not encode provided data into ASN.1 format"},
+}};
 
 constexpr std::string_view error_kind_name(ErrorKind kind) {
   return kErrorKinds[static_cast<size_t>(kind)].name;

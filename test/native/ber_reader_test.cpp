@@ -21,41 +21,41 @@ struct TlvRow {
 
 TEST(BerReader, Delimiting) {
   static const TlvRow kRows[] = {
-      {"020105",         true,               2, false, "05", 3},
-      {"02010500",           true,                         2, false, "05", 3}, // Trailing octets are not taken.
-  // Non-minimal lengths: long form for a short length, leading zeros.
-      {"02810105",                true,                         2, false, "05", 4},
-      {"02840000000105",               true,    2, false, "05", 7},
-      {"0200",               true,                                 2, false, "", 2},
-      {"1F810100",true,129, false, "", 4}, // High-tag-number form.
-      {"3F8FFFFFFF7F00",            true,                             0xFFFFFFFF, true, "", 7}, // Largest 32-bit tag number.
-      {"30800201050000", true, 16, true, "020105", 7}, // Indefinite length.
-      {"30803080000000000500",           true,                         16, true, "30800000", 8},
-      {"A0800000",                true,                             0, true, "", 4},
- // Indefinite length with a primitive identifier.
-      {"02800201050000",               false},
- // 0xFF is a reserved length octet.
-      {"02FF05",               false                                },
- // Length runs past the input.
-      {"020201",                false                                         },
- // 2**32 - 1 length on a short input.
-      {"3084FFFFFFFF",              false                              },
- // Length octets that overflow any size.
-      {"3089010000000000000000", false   },
- // Length octets announced but missing.
-      {"308201",            false                           },
- // Identifier alone, no length octet.
-      {"02",                false                  },
- // Empty input.
-      {"",              false                           },
- // High tag number cut short.
-      {"1F81",               false                                },
- // High tag number above 32 bits.
-      {"1F908080808000",  false},
- // Indefinite length without its end-of-contents octets.
-      {"3080020105",      false                      },
- // An element inside indefinite contents runs past the input.
-      {"308002050000",       false     },
+      {"020105", true, 2, false, "05", 3},
+      {"02010500", true, 2, false, "05", 3},  // Trailing octets are not taken.
+      // Non-minimal lengths: long form for a short length, leading zeros.
+      {"02810105", true, 2, false, "05", 4},
+      {"02840000000105", true, 2, false, "05", 7},
+      {"0200", true, 2, false, "", 2},
+      {"1F810100", true, 129, false, "", 4},              // High-tag-number form.
+      {"3F8FFFFFFF7F00", true, 0xFFFFFFFF, true, "", 7},  // Largest 32-bit tag number.
+      {"30800201050000", true, 16, true, "020105", 7},    // Indefinite length.
+      {"30803080000000000500", true, 16, true, "30800000", 8},
+      {"A0800000", true, 0, true, "", 4},
+      // Indefinite length with a primitive identifier.
+      {"02800201050000", false},
+      // 0xFF is a reserved length octet.
+      {"02FF05", false},
+      // Length runs past the input.
+      {"020201", false},
+      // 2**32 - 1 length on a short input.
+      {"3084FFFFFFFF", false},
+      // Length octets that overflow any size.
+      {"3089010000000000000000", false},
+      // Length octets announced but missing.
+      {"308201", false},
+      // Identifier alone, no length octet.
+      {"02", false},
+      // Empty input.
+      {"", false},
+      // High tag number cut short.
+      {"1F81", false},
+      // High tag number above 32 bits.
+      {"1F908080808000", false},
+      // Indefinite length without its end-of-contents octets.
+      {"3080020105", false},
+      // An element inside indefinite contents runs past the input.
+      {"308002050000", false},
   };
   for (const auto& row : kRows) {
     SCOPED_TRACE(row.in_hex);
@@ -97,16 +97,16 @@ TEST(BerReader, SegmentedStrings) {
     const char* contents;  // nullptr: rejected
   };
   static const Row kRows[] = {
-      {"0403414243",                       "414243"},
-      {"2480040141040242430000",           "414243"},
-      {"2408040141 2403040142",            "4142"  },
-      {"2480 2480040141 0000 040142 0000", "4142"  },
-      {"2406040141040142",                 "4142"  },
-      {"2400",                             ""      },
- // A segment must be an OCTET STRING.
-      {"2403020141",                       nullptr },
- // Leftover octets that are not a whole segment.
-      {"240404014100",                     nullptr },
+      {"0403414243", "414243"},
+      {"2480040141040242430000", "414243"},
+      {"2408040141 2403040142", "4142"},
+      {"2480 2480040141 0000 040142 0000", "4142"},
+      {"2406040141040142", "4142"},
+      {"2400", ""},
+      // A segment must be an OCTET STRING.
+      {"2403020141", nullptr},
+      // Leftover octets that are not a whole segment.
+      {"240404014100", nullptr},
   };
   for (const auto& row : kRows) {
     SCOPED_TRACE(row.in_hex);

@@ -44,7 +44,8 @@ TEST(NestingRoundTrip, WriterAndDecoderShareTheLimit) {
   const struct {
     const char* name;
     Wrap wrap;
-  } kForms[] = {{"arrays", in_array}, {"structs", in_struct}, {"explicit tags", in_explicit}, {"mixed", in_turn}};
+  } kForms[] = {
+      {"arrays", in_array}, {"structs", in_struct}, {"explicit tags", in_explicit}, {"mixed", in_turn}};
   for (const auto& form : kForms) {
     SCOPED_TRACE(form.name);
     auto der = encode_der(nested(form.wrap, kMaxDepth));

@@ -1,6 +1,7 @@
+#include "core/text.hpp"
+
 #include <gtest/gtest.h>
 
-#include "core/text.hpp"
 #include "test_support.hpp"
 
 namespace asn1 {
@@ -135,8 +136,10 @@ TEST(Text, StringTypes) {
       {"a@b", false, false, I, I},  // "@" is outside the PrintableString set.
       {"\x01", true, false, P, I},  // Skipped leading control character.
       {"  abc", true, true, P, P},
-      {"\xC3\xA9", true, false, P, U},    // A leading U+00E9 is skipped ...
-      {"\xC3\xA9" "a", true, false, P, U},
+      {"\xC3\xA9", true, false, P, U},  // A leading U+00E9 is skipped ...
+      {"\xC3\xA9"
+       "a",
+       true, false, P, U},
       {"a\xC3\xA9", false, false, U, U},  // ... but not a later one.
       {"a*", false, false, I, I},
   };

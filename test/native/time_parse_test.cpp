@@ -1,6 +1,7 @@
+#include "core/time_parse.hpp"
+
 #include <gtest/gtest.h>
 
-#include "core/time_parse.hpp"
 #include "test_support.hpp"
 
 namespace asn1 {
@@ -29,20 +30,20 @@ TEST(TimeParse, Patterns) {
       {"00010101000000Z", G, "-62135596800.0"},
       {"20240229120000Z", N, "1709208000.0"},
       {"9912312359Z", U, "error:input contains invalid characters"},  // No seconds.
-      {"991231235959", U, "error:premature end of input"},             // No Z.
+      {"991231235959", U, "error:premature end of input"},            // No Z.
       {"99123123595", U, "error:premature end of input"},
       {"", U, "error:premature end of input"},
       {"991231235959Z ", U, "error:trailing input"},
       {"991231235959+0100", U, "error:input contains invalid characters"},  // Offsets are refused.
-      {"991331235959Z", U, "error:input is out of range"},  // Month 13.
-      {"990001235959Z", U, "error:input is out of range"},  // Month 0.
-      {"991200235959Z", U, "error:input is out of range"},  // Day 0.
+      {"991331235959Z", U, "error:input is out of range"},                  // Month 13.
+      {"990001235959Z", U, "error:input is out of range"},                  // Month 0.
+      {"991200235959Z", U, "error:input is out of range"},                  // Day 0.
       {"991232235959Z", U, "error:input is out of range"},
       {"991231245959Z", U, "error:input is out of range"},  // Hour 24.
       {"991231236059Z", U, "error:input is out of range"},
       {"991231235961Z", U, "error:input is out of range"},
-      {"990230120000Z", U, "error:input is out of range"},  // February 30 does not exist.
-      {"20230229120000Z", G, "error:input is out of range"},  // Not a leap year.
+      {"990230120000Z", U, "error:input is out of range"},                 // February 30 does not exist.
+      {"20230229120000Z", G, "error:input is out of range"},               // Not a leap year.
       {"20240229120000.Z", G, "error:input contains invalid characters"},  // "." without digit.
       {"20240229120000.", G, "error:premature end of input"},
       {"20240229120000.1Z", N, "error:input contains invalid characters"},
