@@ -8,7 +8,6 @@
 #include "core/choice.hpp"
 #include "core/classify.hpp"
 #include "core/decode.hpp"
-#include "core/iterator_record.hpp"
 #include "core/text.hpp"
 #include "fuzz/fuzz_support.hpp"
 
@@ -39,19 +38,12 @@ void walk_tlvs(ByteView data) {
   }
 }
 
-// Decodes each element and checks the iterator's own bookkeeping; the
-// iterator record over a private copy must see the same elements.
+// Decodes each element and checks the iterator's own bookkeeping.
 void walk_sequence(ByteView data) {
   auto split = asn1::split_sequence(data);
-  auto record = asn1::IteratorRecord::split(data);
-  check(split.ok() == record.ok());
   if (!split) return;
-  check((*record)->count() == split->count);
-  asn1::Nesting nesting;
   while (true) {
     auto element = asn1::next_element(*split);
-    auto copied = (*record)->next(nesting);
-    check(element.ok() == copied.ok());
     if (element && !element->has_value()) break;
     check(split->position <= split->count);
   }

@@ -15,9 +15,9 @@ napi_value iterator_len(napi_env env, napi_callback_info info) {
   return js::entry_point(env, [&]() -> Result<napi_value> {
     auto call = js::read_call<0>(env, info);
     if (!call) return std::move(call).failure();
-    auto record = js::unwrap<IteratorRecord>(env, call->self);
+    auto record = js::unwrap<SequenceIterator>(env, call->self);
     if (!record) return std::move(record).failure();
-    return js::make_bigint_u64(env, (*record)->count());
+    return js::make_bigint_u64(env, (*record)->count);
   });
 }
 
