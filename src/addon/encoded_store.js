@@ -1,19 +1,33 @@
-// Keeps the DER of each ASN1Encoder instance (an ArrayBuffer, or null when
-// the writer refused its tree) where only native code reaches it. A WeakMap
-// entry costs the collector far less than a wrapped native object, whose
-// finalizer runs for every instance.
+// Keeps the DER of each ASN1Encoder instance (its octets as a one-byte
+// string, or null when the writer refused its tree) in a private field that
+// only this script reaches. A private field is an ordinary property store:
+// no write barrier of a WeakMap entry, no type tag, no backing store of an
+// ArrayBuffer to allocate and later sweep.
 // Compiled once per JavaScript environment; evaluates to the function that
-// keeps `der` for `instance`, or, called without `der`, gives what was kept
-// (undefined for any value that is no instance).
+// stamps `instance` with `der`, or, called without `der`, gives what was
+// kept (undefined for any value that is no instance; a Proxy never is one).
 (function () {
   'use strict';
-  // Taken once, so that later changes to WeakMap cannot reach in.
-  const uncurry = Function.prototype.bind.bind(Function.prototype.call);
-  const get = uncurry(WeakMap.prototype.get);
-  const set = uncurry(WeakMap.prototype.set);
-  const kept = new WeakMap();
+  // Returns the instance from `super()`, so that the field lands on it.
+  class Base {
+    constructor(instance) {
+      return instance;
+    }
+  }
+  class Stamp extends Base {
+    #der;
+    constructor(instance, der) {
+      super(instance);
+      this.#der = der;
+    }
+    static kept(value) {
+      if (typeof value !== 'object' || value === null || !(#der in value)) return undefined;
+      return value.#der;
+    }
+  }
+  const { kept } = Stamp;
   return function encodedStore(instance, der) {
-    if (der === undefined) return get(kept, instance);
-    set(kept, instance, der);
+    if (der === undefined) return kept(instance);
+    new Stamp(instance, der);
   };
 })()

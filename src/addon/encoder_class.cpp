@@ -21,39 +21,33 @@ namespace {
 // The store is the third script compiled into each environment.
 constexpr size_t kStoreSlot = 2;
 
-// The instance's DER as an ArrayBuffer, or null when the writer refuses the tree.
+// The instance's DER as a one-byte string, or null when the writer refuses the tree.
 Result<napi_value> encoded(napi_env env, const ASN1Data& tree) {
   auto der = encode_der(tree);
   if (!der) return js::make_null(env);
-  return js::make_arraybuffer(env, der->bytes());
+  return js::make_latin1_string(env, der->bytes());
 }
 
-// Tags the instance and keeps the DER of its tree.
-Result<void> keep_encoded(napi_env env, napi_value self, const ASN1Data& tree) {
-  ASN1_TRY(js::tag_self<Encoder>(env, self));
+// Stamps the instance with the DER of its tree.
+Result<void> keep_encoded(napi_env env, napi_value instance, const ASN1Data& tree) {
   ASN1_TRY_ASSIGN(napi_value der, encoded(env, tree));
-  napi_value arguments[2] = {self, der};
+  napi_value arguments[2] = {instance, der};
   ASN1_TRY(js::call_script(env, kStoreSlot, arguments));
   return {};
 }
 
-// The DER of the instance; every reason of the writer is reported as
-// InvalidDataEncoding.
-Result<std::span<const uint8_t>> encoded_self(napi_env env, napi_value self) {
+// The DER of the instance, copied out of its string; every reason of the
+// writer is reported as InvalidDataEncoding.
+Result<Bytes> encoded_self(napi_env env, napi_value self) {
   ASN1_TRY_ASSIGN(napi_value der, js::call_script(env, kStoreSlot, {&self, 1}));
   ASN1_TRY_ASSIGN(napi_valuetype type, js::type_of(env, der));
-  // No entry: not an instance. Nothing is wrapped, so unwrapping gives the
-  // class's unwrap failure for any receiver.
-  if (type == napi_undefined) return js::unwrap<Encoder>(env, self).failure();
+  if (type == napi_undefined) return js::unwrap_failure<Encoder>();
   if (type == napi_null) return ErrorKind::InvalidDataEncoding;
-  void* data = nullptr;
-  size_t length = 0;
-  ASN1_TRY(js::check(napi_get_arraybuffer_info(env, der, &data, &length)));
-  return std::span<const uint8_t>(static_cast<const uint8_t*>(data), length);
+  return js::read_latin1_string(env, der);
 }
 
 napi_value encoder_constructor(napi_env env, napi_callback_info info) {
-  // JStoASN1 is creating the instance and wraps the tree itself.
+  // JStoASN1 is creating the instance and stamps it itself.
   if (js::constructing_natively()) return nullptr;
   return js::entry_point(env, [&]() -> Result<napi_value> {
     auto call = js::read_call<1>(env, info);
@@ -112,10 +106,8 @@ napi_value js_to_asn1(napi_env env, napi_callback_info info) {
     }
     auto tree = js::operation(value_from_js(env, call->args[0]));
     if (!tree) return std::move(tree).failure();
-    ASN1_TRY_ASSIGN(napi_value instance, js::new_tagged_instance<Encoder>(env));
-    ASN1_TRY_ASSIGN(napi_value der, encoded(env, *tree));
-    napi_value arguments[2] = {instance, der};
-    ASN1_TRY(js::call_script(env, kStoreSlot, arguments));
+    ASN1_TRY_ASSIGN(napi_value instance, js::new_bare_instance<Encoder>(env));
+    ASN1_TRY(keep_encoded(env, instance, *tree));
     return instance;
   });
 }

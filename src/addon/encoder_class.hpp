@@ -20,7 +20,6 @@ namespace asn1::js {
 template <>
 struct ClassTraits<addon::Encoder> {
   static constexpr const char* kJsName = "ASN1Encoder";
-  static constexpr napi_type_tag kTag = {0x3f5e8a2d71c94b06ull, 0xb2d4e61f09a37c58ull};
   static constexpr const char* kLookupFailure = "Failed to get constructor of class `ASN1Encoder`";
 };
 

@@ -96,7 +96,6 @@ Result<void> attach(napi_env env, napi_value object, void* native, napi_finalize
                     const napi_type_tag& tag) {
   // Tag first: once napi_wrap succeeds the object owns the native one.
   if (napi_status s = napi_type_tag_object(env, object, &tag); s != napi_ok) return host(s, "");
-  if (!native) return {};
   if (napi_status s = napi_wrap(env, object, native, finalize, nullptr, nullptr); s != napi_ok)
     return host(s, "");
   return {};
@@ -120,16 +119,17 @@ Result<napi_value> instantiate(napi_env env, const char* js_name, const char* lo
   return instance;
 }
 
+HostError unwrap_failure(const char* js_name, napi_status status) {
+  return host(status,
+              std::string("Failed to unwrap exclusive reference of `") + js_name + "` type from napi value");
+}
+
 Result<void*> unwrap(napi_env env, napi_value object, const napi_type_tag& tag, const char* js_name) {
-  // The message is built only on failure: every method call unwraps.
-  auto failure = [js_name] {
-    return std::string("Failed to unwrap exclusive reference of `") + js_name + "` type from napi value";
-  };
   bool tagged = false;
   if (napi_check_object_type_tag(env, object, &tag, &tagged) != napi_ok || !tagged)
-    return host(napi_invalid_arg, failure());
+    return unwrap_failure(js_name);
   void* native = nullptr;
-  if (napi_status s = napi_unwrap(env, object, &native); s != napi_ok) return host(s, failure());
+  if (napi_status s = napi_unwrap(env, object, &native); s != napi_ok) return unwrap_failure(js_name, s);
   return native;
 }
 

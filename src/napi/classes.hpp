@@ -67,10 +67,11 @@ void finalize(napi_env, void* data, void*) {
 [[nodiscard]] Result<napi_value> instantiate(napi_env env, const char* js_name, const char* lookup_failure);
 [[nodiscard]] Result<void*> unwrap(napi_env env, napi_value object, const napi_type_tag& tag,
                                    const char* js_name);
+[[nodiscard]] HostError unwrap_failure(const char* js_name, napi_status status = napi_invalid_arg);
 }  // namespace detail
 
-// Wraps the native object onto `self` in a constructor call (a null one:
-// tags it only); the failure message names the constructor.
+// Wraps the native object onto `self` in a constructor call; the failure
+// message names the constructor.
 template <typename T>
 [[nodiscard]] Result<void> wrap_self(napi_env env, napi_value self, std::unique_ptr<T> native) {
   if (auto attached = detail::attach(env, self, native.get(), detail::finalize<T>, ClassTraits<T>::kTag);
@@ -83,8 +84,7 @@ template <typename T>
   return {};
 }
 
-// Creates an instance of T's class from native code and hands it the object
-// (a null one: tags it only).
+// Creates an instance of T's class from native code and hands it the object.
 template <typename T>
 [[nodiscard]] Result<napi_value> new_instance(napi_env env, std::unique_ptr<T> native) {
   using Traits = ClassTraits<T>;
@@ -100,15 +100,18 @@ template <typename T>
   return instance;
 }
 
-// For classes whose instances keep their state in JavaScript: a tag costs
-// far less than a wrapped object, whose finalizer the collector must run.
+// An instance of T's class from native code, holding nothing native: for
+// classes whose instances keep their state in JavaScript, which costs far
+// less than a wrapped object, whose finalizer the collector must run.
 template <typename T>
-[[nodiscard]] Result<void> tag_self(napi_env env, napi_value self) {
-  return wrap_self(env, self, std::unique_ptr<T>());
+[[nodiscard]] Result<napi_value> new_bare_instance(napi_env env) {
+  return detail::instantiate(env, ClassTraits<T>::kJsName, ClassTraits<T>::kLookupFailure);
 }
+
+// The failure of a method called on anything but an instance of T's class.
 template <typename T>
-[[nodiscard]] Result<napi_value> new_tagged_instance(napi_env env) {
-  return new_instance(env, std::unique_ptr<T>());
+[[nodiscard]] HostError unwrap_failure() {
+  return detail::unwrap_failure(ClassTraits<T>::kJsName);
 }
 
 // The T wrapped in `self`; InvalidArg with the unwrap message when `self`

@@ -58,6 +58,20 @@ Result<std::string> read_text(napi_env env, napi_value value) {
   return text;
 }
 
+Result<Bytes> read_latin1_string(napi_env env, napi_value value) {
+  size_t length;
+  if (napi_status s = napi_get_value_string_latin1(env, value, nullptr, 0, &length); s != napi_ok)
+    return host(s);
+  Bytes octets(length + 1);  // room for the terminator the host writes
+  size_t written;
+  if (napi_status s = napi_get_value_string_latin1(env, value, reinterpret_cast<char*>(octets.data()),
+                                                   octets.size(), &written);
+      s != napi_ok)
+    return host(s);
+  octets.resize(written);
+  return octets;
+}
+
 Result<BorrowedBuffer> BorrowedBuffer::borrow(napi_env env, napi_value buffer) {
   void* data = nullptr;
   size_t length = 0;
@@ -201,6 +215,15 @@ Result<napi_value> make_string(napi_env env, std::string_view text) {
   napi_value out;
   if (napi_status s = napi_create_string_utf8(env, text.data(), text.size(), &out); s != napi_ok)
     return host(s, "Failed to convert a text into a JavaScript string");
+  return out;
+}
+
+Result<napi_value> make_latin1_string(napi_env env, std::span<const uint8_t> bytes) {
+  napi_value out;
+  if (napi_status s = napi_create_string_latin1(env, reinterpret_cast<const char*>(bytes.data()),
+                                                bytes.size(), &out);
+      s != napi_ok)
+    return host(s, "Failed to convert octets into a JavaScript string");
   return out;
 }
 

@@ -20,6 +20,8 @@ namespace asn1::js {
 // Text reading: the UTF-8 form of a JavaScript string.
 [[nodiscard]] Result<std::string> read_text(napi_env env, napi_value value);
 // napi_coerce_to_string, then text reading.
+// The characters of a one-byte string, as octets.
+[[nodiscard]] Result<Bytes> read_latin1_string(napi_env env, napi_value value);
 
 // The bytes of a Buffer read in place, kept alive by a reference until the
 // borrow ends.
@@ -77,6 +79,8 @@ class ByteSourceView {
 // An ArrayBuffer of its own holding a copy of the bytes.
 [[nodiscard]] Result<napi_value> make_arraybuffer(napi_env env, std::span<const uint8_t> bytes);
 [[nodiscard]] Result<napi_value> make_string(napi_env env, std::string_view text);
+// A one-byte string whose characters are the octets.
+[[nodiscard]] Result<napi_value> make_latin1_string(napi_env env, std::span<const uint8_t> bytes);
 [[nodiscard]] Result<napi_value> make_int64(napi_env env, int64_t value);
 [[nodiscard]] Result<napi_value> make_uint32(napi_env env, uint32_t value);
 [[nodiscard]] Result<napi_value> make_bool(napi_env env, bool value);
