@@ -1,17 +1,72 @@
-// DER encoding of an ASN1Data tree: the exact bytes the ASN1Encoder hands out.
+// DER encoding: the exact bytes the ASN1Encoder hands out, written value by
+// value (DerWriter) or from a whole ASN1Data tree (encode_der).
 #pragma once
 
+#include <optional>
+#include <span>
+#include <string_view>
+
 #include "core/byte_block.hpp"
+#include "core/der_buffer.hpp"
 #include "core/model.hpp"
 #include "core/result.hpp"
+#include "core/text.hpp"
 
 namespace asn1 {
 
-// The DER bytes of the tree (empty for a lone Undefined). On failure the
-// error kind names the reason (UnknownOid, UnknownStringFormat,
-// UnknownDateFormat, UknownContext, InvalidUtcTime, InvalidSimpleTypesOnly,
-// InvalidDataEncoding); callers report every failure as InvalidDataEncoding.
-// Runs in time linear in the output.
+// Writes DER back to front, so that a header always follows, in writing
+// order, the contents whose length it carries: the members of a constructed
+// value are put last first, after a mark(), and its close_*() call then
+// writes its header. A failure names the reason (UnknownOid,
+// UnknownStringFormat, UnknownDateFormat, UknownContext, InvalidUtcTime);
+// callers report every failure as InvalidDataEncoding. Example: mark(),
+// null(), close_sequence(mark) finishes as 30 02 05 00.
+class DerWriter {
+ public:
+  [[nodiscard]] size_t mark() const { return buffer_.mark(); }
+
+  void boolean(bool value);
+  void integer(int64_t value);
+  void integer(const BigInt& value);
+  void string(StringType type, std::string_view text);
+  // The kind ("printable", "utf8" or "ia5", compared exactly) picks the type.
+  [[nodiscard]] Result<void> character_string(std::string_view kind, std::string_view text);
+  void octet_string(std::span<const uint8_t> octets);
+  void null();
+  [[nodiscard]] Result<void> object_identifier(std::string_view dotted);
+  [[nodiscard]] Result<void> utc_time(const DateTime& time);
+  // The offset never enters the text.
+  [[nodiscard]] Result<void> generalized_time(const DateTime& time);
+  // "utc" and "general" choose the type; any other kind takes GeneralizedTime
+  // when the local year is 2050 or later or UTCTime cannot carry the UTC year.
+  [[nodiscard]] Result<void> date(std::optional<std::string_view> kind, const DateTime& date, int32_t offset);
+  // The count is written as given: not derived from the bits, not checked.
+  void bit_string(uint8_t unused_bits, std::span<const uint8_t> bits);
+  // Octets as they are, with no header of their own.
+  void raw(std::span<const uint8_t> octets);
+
+  // The SEQUENCE of what was put since `mark`.
+  void close_sequence(size_t mark);
+  // SET { SEQUENCE { name, value } } of the value and name put since `mark`.
+  void close_attribute(size_t mark);
+  // The context tag around what was put since `mark`: explicit, a
+  // constructed header before it; implicit, a primitive header in place of
+  // its own, even when it was constructed.
+  [[nodiscard]] Result<void> close_context(bool is_explicit, uint32_t tag, size_t mark);
+
+  [[nodiscard]] ByteBlock finish() && { return std::move(buffer_).finish(); }
+
+ private:
+  void primitive(uint32_t tag, std::span<const uint8_t> contents);
+  [[nodiscard]] Result<void> time(uint32_t tag, Result<std::string> text);
+  [[nodiscard]] Result<size_t> header_size(size_t written) const;
+
+  DerBuffer buffer_;
+};
+
+// The DER bytes of the tree (empty for a lone Undefined); the failures of
+// DerWriter, InvalidSimpleTypesOnly for a Text node, InvalidDataEncoding
+// past the nesting limit. Runs in time linear in the output.
 [[nodiscard]] Result<ByteBlock> encode_der(const ASN1Data& data);
 
 }  // namespace asn1
