@@ -7,7 +7,6 @@
 
 #include "addon/exports.hpp"
 #include "addon/from_js.hpp"
-#include "core/der_writer.hpp"
 #include "core/text.hpp"
 #include "encoded_store_js.hpp"
 #include "napi/call.hpp"
@@ -21,17 +20,16 @@ namespace {
 // The store is the third script compiled into each environment.
 constexpr size_t kStoreSlot = 2;
 
-// The instance's DER as a one-byte string, or null when the writer refuses the tree.
-Result<napi_value> encoded(napi_env env, const ASN1Data& tree) {
-  auto der = encode_der(tree);
+// The instance's DER as a one-byte string, or null when the writer refused the tree.
+Result<napi_value> encoded(napi_env env, const std::optional<ByteBlock>& der) {
   if (!der) return js::make_null(env);
   return js::make_latin1_string(env, der->bytes());
 }
 
-// Stamps the instance with the DER of its tree.
-Result<void> keep_encoded(napi_env env, napi_value instance, const ASN1Data& tree) {
-  ASN1_TRY_ASSIGN(napi_value der, encoded(env, tree));
-  napi_value arguments[2] = {instance, der};
+// Stamps the instance with its DER.
+Result<void> keep_encoded(napi_env env, napi_value instance, const std::optional<ByteBlock>& der) {
+  ASN1_TRY_ASSIGN(napi_value der_value, encoded(env, der));
+  napi_value arguments[2] = {instance, der_value};
   ASN1_TRY(js::call_script(env, kStoreSlot, arguments));
   return {};
 }
@@ -52,9 +50,9 @@ napi_value encoder_constructor(napi_env env, napi_callback_info info) {
   return js::entry_point(env, [&]() -> Result<napi_value> {
     auto call = js::read_call<1>(env, info);
     if (!call) return std::move(call).failure();
-    auto tree = js::operation(value_from_js(env, call->args[0]));
-    if (!tree) return std::move(tree).failure();
-    ASN1_TRY(keep_encoded(env, call->self, *tree));
+    auto der = js::operation(der_from_js(env, call->args[0]));
+    if (!der) return std::move(der).failure();
+    ASN1_TRY(keep_encoded(env, call->self, *der));
     return call->self;
   });
 }
@@ -104,10 +102,10 @@ napi_value js_to_asn1(napi_env env, napi_callback_info info) {
       if (allow_undefined->value_or(false)) return js::make_undefined(env);
       return ErrorKind::UnknownJsArgument;
     }
-    auto tree = js::operation(value_from_js(env, call->args[0]));
-    if (!tree) return std::move(tree).failure();
+    auto der = js::operation(der_from_js(env, call->args[0]));
+    if (!der) return std::move(der).failure();
     ASN1_TRY_ASSIGN(napi_value instance, js::new_bare_instance<Encoder>(env));
-    ASN1_TRY(keep_encoded(env, instance, *tree));
+    ASN1_TRY(keep_encoded(env, instance, *der));
     return instance;
   });
 }

@@ -1,5 +1,5 @@
-// JavaScript values to ASN1Data: the JavaScript reader (read_value.js) walks
-// the value and writes a program, which native code reads into the tree.
+// JavaScript values to DER: the JavaScript reader (read_value.js) walks the
+// value and writes a program, which native code checks and writes as DER.
 #include "addon/from_js.hpp"
 
 #include <array>
@@ -34,7 +34,7 @@ class KeptScope {
   KeptScope(const KeptScope&) = delete;
   KeptScope& operator=(const KeptScope&) = delete;
 
-  std::span<Bytes> kept() { return kept_octets.back(); }
+  std::span<const Bytes> kept() const { return kept_octets.back(); }
 };
 
 // The octets of a Uint8Array the reader made; anything else is a corrupt program.
@@ -108,11 +108,11 @@ Result<void> install_from_js(napi_env env) {
   return {};
 }
 
-Result<ASN1Data> value_from_js(napi_env env, napi_value value) {
+Result<std::optional<ByteBlock>> der_from_js(napi_env env, napi_value value) {
   KeptScope scope;
   ASN1_TRY_ASSIGN(napi_value program, js::call_script(env, kReaderSlot, {&value, 1}));
   ASN1_TRY_ASSIGN(auto bytes, uint8_array_bytes(env, program));
-  return read_value_program(bytes, scope.kept());
+  return encode_value_program(bytes, scope.kept());
 }
 
 }  // namespace asn1::addon

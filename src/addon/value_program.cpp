@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "core/der_writer.hpp"
 #include "core/limits.hpp"
 #include "core/local_time.hpp"
 #include "core/oid.hpp"
@@ -52,121 +53,145 @@ bool is_ascii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) <= 0x7F; });
 }
 
-std::string kind_of(StringType type) {
+std::string_view kind_of(StringType type) {
   if (type == StringType::Printable) return "printable";
   return type == StringType::Ia5 ? "ia5" : "utf8";
 }
 
-// Only texts whose every character PrintableString carries are written as one.
-ASN1Data string_node(std::string text) {
-  switch (infer_string_kind(text)) {
-    case StringType::Printable:
-      return {PrintableString{std::move(text)}};
-    case StringType::Ia5:
-      return {Ia5String{std::move(text)}};
-    case StringType::Utf8:
-      break;
-  }
-  return {Utf8String{std::move(text)}};
+std::string_view text_of(std::span<const uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
-
-// The items of the Arrays and Structs being read, innermost last, gathered
-// here so that each list is moved out in one allocation of its exact size.
-// Kept per thread for the next program, up to kKeptItems: reading one never
-// starts another.
-thread_local std::vector<ASN1Data> pending_items;
-constexpr size_t kKeptItems = 4096;
 
 napi_valuetype value_type(uint8_t number) {
   return number <= napi_bigint ? static_cast<napi_valuetype>(number) : napi_undefined;
 }
 
-// Reads a program front to back; a child never reads past its parent's end,
-// because every read goes through take().
+// One value of a program, read and checked. Texts and octets are views of
+// the program or of the kept byte strings; identifier texts, which may have
+// been converted from UTF-16, are held by the plan.
+struct PlannedValue {
+  explicit PlannedValue(ValueOp code) : op(code) {}
+
+  ValueOp op;                           // End: closes the Array, Struct or Context before it
+  uint8_t small = 0;                    // Context: explicit; BitString: unused bits; Text: StringType;
+                                        // Date: 1 for UTCTime
+  uint32_t tag = 0;                     // Context
+  int64_t integer = 0;                  // Number and Int64; BigInt: its index in the plan
+  DateTime instant;                     // Date and DateObject
+  int32_t offset = 0;                   // DateObject: the local offset
+  uint32_t name_at = 0, name_size = 0;  // Oid, PlainOid, Set: the identifier in the plan
+  std::string_view kind, text;          // Set, StringObject, DateObject kind; Text, Set, StringObject
+  std::span<const uint8_t> octets;      // Bytes, BitString
+};
+
+// The checked values of one program in program order, with what they need
+// kept beside them. Kept per thread for the next program, up to kKeptValues:
+// reading or writing one never runs JavaScript, so never starts another.
+struct Plan {
+  std::vector<PlannedValue> values;
+  std::string names;
+  std::vector<BigInt> big_integers;
+  std::vector<size_t> marks;
+
+  std::string_view name(const PlannedValue& value) const {
+    return std::string_view(names).substr(value.name_at, value.name_size);
+  }
+  void reset() {
+    constexpr size_t kKeptValues = 4096;
+    if (values.capacity() > kKeptValues) *this = Plan();
+    values.clear();
+    names.clear();
+    big_integers.clear();
+    marks.clear();
+  }
+};
+
+thread_local Plan thread_plan;
+
+// Reads a program front to back into the plan; a child never reads past its
+// parent's end, because every read goes through take().
 class ProgramReader {
  public:
-  ProgramReader(std::span<const uint8_t> program, std::span<Bytes> kept)
-      : rest_(program), kept_(kept), pending_(pending_items) {}
-  // Items left by a failure go with the reader.
-  ~ProgramReader() {
-    pending_.clear();
-    if (pending_.capacity() > kKeptItems) std::vector<ASN1Data>().swap(pending_);
+  ProgramReader(std::span<const uint8_t> program, std::span<const Bytes> kept, Plan& plan)
+      : rest_(program), kept_(kept), plan_(plan) {
+    plan_.reset();
   }
   ProgramReader(const ProgramReader&) = delete;
   ProgramReader& operator=(const ProgramReader&) = delete;
 
   bool at_end() const { return rest_.empty() && kept_.empty(); }
 
-  [[nodiscard]] Result<ASN1Data> node(size_t depth) {
+  [[nodiscard]] Result<void> node(size_t depth) {
     if (depth > kMaxDepth) return nesting_too_deep();
-    ASN1_TRY_ASSIGN(uint8_t op, u8());
-    switch (static_cast<ValueOp>(op)) {
+    ASN1_TRY_ASSIGN(uint8_t code, u8());
+    const auto op = static_cast<ValueOp>(code);
+    PlannedValue value(op);
+    switch (op) {
       case ValueOp::Undefined:
-        return ASN1Data{Undefined{}};
       case ValueOp::Null:
-        return ASN1Data{Null{}};
       case ValueOp::True:
-        return ASN1Data{true};
       case ValueOp::False:
-        return ASN1Data{false};
+        break;
       case ValueOp::Number: {
         ASN1_TRY_ASSIGN(double number, f64());
-        return ASN1Data{host_int64(number)};
+        value.integer = host_int64(number);
+        break;
       }
-      case ValueOp::BigInt:
-        return big_integer();
       case ValueOp::Int64: {
         ASN1_TRY_ASSIGN(uint64_t bits, u64());
-        return ASN1Data{static_cast<int64_t>(bits)};
+        value.integer = static_cast<int64_t>(bits);
+        break;
+      }
+      case ValueOp::BigInt: {
+        ASN1_TRY_ASSIGN(value.integer, big_integer());
+        break;
       }
       case ValueOp::Text: {
-        ASN1_TRY_ASSIGN(std::string value, text());
-        return string_node(std::move(value));
+        ASN1_TRY_ASSIGN(value.text, text());
+        value.small = static_cast<uint8_t>(infer_string_kind(value.text));
+        break;
       }
       case ValueOp::Bytes: {
-        ASN1_TRY_ASSIGN(Bytes bytes, owned_octets());
-        return ASN1Data{OctetString{std::move(bytes)}};
+        ASN1_TRY_ASSIGN(value.octets, owned_octets());
+        break;
       }
       case ValueOp::Date:
-        return plain_date();
-      case ValueOp::Array: {
-        Array array;
-        ASN1_TRY(items(array.items, depth));
-        return ASN1Data{std::move(array)};
-      }
+        ASN1_TRY(plain_date(value));
+        break;
+      case ValueOp::Array:
+      case ValueOp::Struct:
+        plan_.values.push_back(value);
+        return items(depth);
       case ValueOp::Oid:
       case ValueOp::PlainOid:
-        return object(oid(static_cast<ValueOp>(op)));
+        ASN1_TRY(oid(op, value));
+        break;
       case ValueOp::Set:
-        return object(set());
+        ASN1_TRY(set(value));
+        break;
       case ValueOp::StringObject:
-        return object(string_object());
+        ASN1_TRY(string_object(value));
+        break;
       case ValueOp::DateObject:
-        return object(date_object());
-      case ValueOp::BitString:
-        return object(bit_string());
-      case ValueOp::Struct: {
-        Struct members;
-        ASN1_TRY(items(members.items, depth));
-        return make_object(std::move(members));
+        ASN1_TRY(date_object(value));
+        break;
+      case ValueOp::BitString: {
+        ASN1_TRY_ASSIGN(value.small, u8());
+        ASN1_TRY_ASSIGN(value.octets, owned_octets());
+        break;
       }
       case ValueOp::Context:
-        return object(context(depth));
+        return context(value, depth);
       case ValueOp::Fail:
         return stopped();
       case ValueOp::End:
-        break;
+        return corrupt();
     }
-    return corrupt();
+    plan_.values.push_back(value);
+    return {};
   }
 
  private:
-  template <typename T>
-  static Result<ASN1Data> object(Result<T> value) {
-    if (!value) return std::move(value).failure();
-    return make_object(std::move(value).value());
-  }
-
   Result<std::span<const uint8_t>> take(size_t n) {
     if (n > rest_.size()) return corrupt();
     auto taken = rest_.first(n);
@@ -194,25 +219,19 @@ class ProgramReader {
     std::memcpy(&value, &bits, sizeof value);
     return value;
   }
-  Result<std::span<const uint8_t>> octets() {
+  Result<std::span<const uint8_t>> owned_octets() {
     ASN1_TRY_ASSIGN(uint32_t length, u32());
-    return take(length);
+    if (length != kKeptOctets) return take(length);
+    if (kept_.empty()) return corrupt();
+    std::span<const uint8_t> bytes = kept_.front();
+    kept_ = kept_.subspan(1);
+    return bytes;
   }
-  Result<Bytes> owned_octets() {
+  Result<std::string_view> text() {
     ASN1_TRY_ASSIGN(uint32_t length, u32());
-    if (length == kKeptOctets) {
-      if (kept_.empty()) return corrupt();
-      Bytes bytes = std::move(kept_.front());
-      kept_ = kept_.subspan(1);
-      return bytes;
-    }
     ASN1_TRY_ASSIGN(auto bytes, take(length));
-    return Bytes(bytes.begin(), bytes.end());
-  }
-  Result<std::string> text() {
-    ASN1_TRY_ASSIGN(auto bytes, octets());
     if (!is_valid_utf8(bytes)) return corrupt();
-    return std::string(bytes.begin(), bytes.end());
+    return text_of(bytes);
   }
   // UTF-16 units as UTF-8; a lone surrogate is refused as the host's text
   // reading refuses it.
@@ -224,104 +243,104 @@ class ProgramReader {
     return text;
   }
 
-  Result<void> items(std::vector<ASN1Data>& out, size_t depth) {
-    const size_t start = pending_.size();
+  // The items up to End, then End itself.
+  Result<void> items(size_t depth) {
     while (true) {
       if (!rest_.empty() && rest_[0] == static_cast<uint8_t>(ValueOp::End)) {
         rest_ = rest_.subspan(1);
-        const auto first = pending_.begin() + static_cast<std::ptrdiff_t>(start);
-        out.reserve(pending_.size() - start);
-        std::move(first, pending_.end(), std::back_inserter(out));
-        pending_.erase(first, pending_.end());
+        plan_.values.emplace_back(ValueOp::End);
         return {};
       }
-      ASN1_TRY_ASSIGN(ASN1Data item, node(depth + 1));
-      // An Undefined item writes nothing, so it is not kept.
-      if (item.index() != DataIndex::Undefined) pending_.push_back(std::move(item));
+      ASN1_TRY(node(depth + 1));
     }
   }
 
-  Result<ASN1Data> big_integer() {
+  Result<int64_t> big_integer() {
     ASN1_TRY_ASSIGN(uint8_t negative, u8());
-    ASN1_TRY_ASSIGN(std::string hex, text());
+    ASN1_TRY_ASSIGN(std::string_view hex, text());
     auto magnitude = hex_decode(hex);
     if (!magnitude || negative > 1) return corrupt();
-    return ASN1Data{BigInt::from_be_magnitude(*magnitude, negative == 1)};
+    plan_.big_integers.push_back(BigInt::from_be_magnitude(*magnitude, negative == 1));
+    return static_cast<int64_t>(plan_.big_integers.size() - 1);
   }
 
-  Result<ASN1Data> plain_date() {
+  // A two-digit year names only 1950..2049; every other year needs four digits.
+  Result<void> plain_date(PlannedValue& value) {
     ASN1_TRY_ASSIGN(double millis, f64());
     const auto instant = instant_of(millis);
     if (!instant) return ErrorKind::MalformedData;
-    // A two-digit year names only 1950..2049; every other year needs four digits.
-    if (utc_time_can_carry(*instant)) return ASN1Data{UtcTime{*instant}};
-    return ASN1Data{GeneralizedTime{*instant, 0}};
+    value.instant = *instant;
+    value.small = utc_time_can_carry(*instant) ? 1 : 0;
+    return {};
   }
 
-  // The identifier of an Oid or a PlainOid operation.
-  Result<OidValue> oid(ValueOp op) {
-    ASN1_TRY_ASSIGN(std::string text, op == ValueOp::PlainOid ? this->text() : units());
-    ASN1_TRY(check_oid_text(text));
-    return OidValue{std::move(text)};
+  // The identifier of an Oid or a PlainOid operation, checked and kept by the plan.
+  Result<void> oid(ValueOp op, PlannedValue& value) {
+    value.name_at = static_cast<uint32_t>(plan_.names.size());
+    if (op == ValueOp::PlainOid) {
+      ASN1_TRY_ASSIGN(std::string_view text, this->text());
+      plan_.names += text;
+    } else {
+      ASN1_TRY_ASSIGN(std::string text, units());
+      plan_.names += text;
+    }
+    value.name_size = static_cast<uint32_t>(plan_.names.size() - value.name_at);
+    return check_oid_text(plan_.name(value));
   }
 
-  Result<SetValue> set() {
+  Result<void> set(PlannedValue& value) {
     ASN1_TRY_ASSIGN(uint8_t name_op, u8());
     if (name_op == static_cast<uint8_t>(ValueOp::Fail)) return stopped();
     const auto name_kind = static_cast<ValueOp>(name_op);
     if (name_kind != ValueOp::Oid && name_kind != ValueOp::PlainOid) return corrupt();
-    ASN1_TRY_ASSIGN(OidValue name, oid(name_kind));
+    ASN1_TRY(oid(name_kind, value));
     ASN1_TRY_ASSIGN(uint8_t op, u8());
     if (op == static_cast<uint8_t>(ValueOp::Text)) {
-      ASN1_TRY_ASSIGN(std::string text, this->text());
-      std::string kind = kind_of(infer_string_kind(text));
-      return SetValue{std::move(name), StringValue{std::move(text), std::move(kind)}};
+      ASN1_TRY_ASSIGN(value.text, text());
+      value.kind = kind_of(infer_string_kind(value.text));
+      return {};
     }
-    if (op == static_cast<uint8_t>(ValueOp::StringObject)) {
-      ASN1_TRY_ASSIGN(StringValue value, string_object());
-      return SetValue{std::move(name), std::move(value)};
-    }
+    if (op == static_cast<uint8_t>(ValueOp::StringObject)) return string_object(value);
     if (op == static_cast<uint8_t>(ValueOp::Fail)) return stopped();
     return corrupt();
   }
 
-  Result<StringValue> string_object() {
-    ASN1_TRY_ASSIGN(std::string kind, text());
-    ASN1_TRY_ASSIGN(std::string value, text());
-    if ((kind == "printable" && !is_printable_string(value)) || (kind == "ia5" && !is_ascii(value)))
+  Result<void> string_object(PlannedValue& value) {
+    ASN1_TRY_ASSIGN(value.kind, text());
+    ASN1_TRY_ASSIGN(value.text, text());
+    if ((value.kind == "printable" && !is_printable_string(value.text)) ||
+        (value.kind == "ia5" && !is_ascii(value.text)))
       return ErrorKind::InvalidStringEncoding;
-    return StringValue{std::move(value), std::move(kind)};
+    return {};
   }
 
-  Result<DateValue> date_object() {
-    ASN1_TRY_ASSIGN(std::string kind, text());
+  Result<void> date_object(PlannedValue& value) {
+    ASN1_TRY_ASSIGN(value.kind, text());
     ASN1_TRY_ASSIGN(double millis, f64());
     const auto instant = instant_of(millis);
     if (!instant) return invalid_date();
     const std::optional<int32_t> offset = local_utc_offset(instant->seconds);
     if (!offset) return invalid_date();
-    if (kind == "utc") {
+    if (value.kind == "utc") {
       // The local year decides as for the other kinds, and a two-digit year
       // must still name the UTC year.
       const int64_t local_year = civil_from_seconds(instant->seconds + *offset).year;
       if (local_year >= 2050 || !utc_time_can_carry(*instant)) return ErrorKind::InvalidUtcTime;
     }
-    return DateValue{std::move(kind), *instant, *offset};
+    value.instant = *instant;
+    value.offset = *offset;
+    return {};
   }
 
-  Result<BitStringValue> bit_string() {
-    ASN1_TRY_ASSIGN(uint8_t unused, u8());
-    ASN1_TRY_ASSIGN(Bytes bits, owned_octets());
-    return BitStringValue{std::move(bits), unused};
-  }
-
-  Result<ContextValue> context(size_t depth) {
-    ASN1_TRY_ASSIGN(uint8_t is_explicit, u8());
-    ASN1_TRY_ASSIGN(uint32_t tag, u32());
-    if (is_explicit > 1) return corrupt();
-    ASN1_TRY_ASSIGN(ASN1Data inner, node(depth + 1));
-    return ContextValue{is_explicit ? "explicit" : "implicit", std::make_unique<ASN1Data>(std::move(inner)),
-                        tag};
+  // The Context, the contained value, then End.
+  Result<void> context(PlannedValue& value, size_t depth) {
+    ASN1_TRY_ASSIGN(value.small, u8());
+    ASN1_TRY_ASSIGN(value.tag, u32());
+    if (value.small > 1) return corrupt();
+    plan_.values.push_back(value);
+    ASN1_TRY(node(depth + 1));
+    plan_.values.emplace_back(ValueOp::End);
+    return {};
   }
 
   // The failure that stopped the JavaScript reader.
@@ -346,7 +365,8 @@ class ProgramReader {
         std::string message = *reason == static_cast<uint8_t>(FailReason::Mismatch)
                                   ? js::type_mismatch_message(want, got)
                                   : js::optional_mismatch_message(want, got);
-        return js::property_mismatch(name->c_str(), HostError{status::kInvalidArg, std::move(message)});
+        return js::property_mismatch(std::string(*name).c_str(),
+                                     HostError{status::kInvalidArg, std::move(message)});
       }
       case FailReason::NotArray:
         return HostError{status::kArrayExpected, "Object is not array"};
@@ -365,21 +385,116 @@ class ProgramReader {
   }
 
   std::span<const uint8_t> rest_;
-  std::span<Bytes> kept_;           // those not yet moved into the tree
-  std::vector<ASN1Data>& pending_;  // pending_items, looked up once
+  std::span<const Bytes> kept_;  // those not yet used
+  Plan& plan_;
+};
+
+// Writes the plan last value first, as DER is written: an End marks where
+// the members of the value opened before them end.
+class PlanWriter {
+ public:
+  explicit PlanWriter(Plan& plan) : plan_(plan) {}
+
+  [[nodiscard]] Result<ByteBlock> write() && {
+    for (auto value = plan_.values.rbegin(); value != plan_.values.rend(); ++value) ASN1_TRY(put(*value));
+    if (!plan_.marks.empty()) return corrupt();
+    return std::move(out_).finish();
+  }
+
+ private:
+  Result<void> put(const PlannedValue& value) {
+    switch (value.op) {
+      case ValueOp::End:
+        plan_.marks.push_back(out_.mark());
+        return {};
+      case ValueOp::Array:
+      case ValueOp::Struct: {
+        ASN1_TRY_ASSIGN(size_t mark, opened());
+        out_.close_sequence(mark);
+        return {};
+      }
+      case ValueOp::Context: {
+        ASN1_TRY_ASSIGN(size_t mark, opened());
+        return out_.close_context(value.small == 1, value.tag, mark);
+      }
+      case ValueOp::Undefined:
+        return {};
+      case ValueOp::Null:
+        out_.null();
+        return {};
+      case ValueOp::True:
+      case ValueOp::False:
+        out_.boolean(value.op == ValueOp::True);
+        return {};
+      case ValueOp::Number:
+      case ValueOp::Int64:
+        out_.integer(value.integer);
+        return {};
+      case ValueOp::BigInt:
+        out_.integer(plan_.big_integers[static_cast<size_t>(value.integer)]);
+        return {};
+      case ValueOp::Text:
+        out_.string(static_cast<StringType>(value.small), value.text);
+        return {};
+      case ValueOp::Bytes:
+        out_.octet_string(value.octets);
+        return {};
+      case ValueOp::Date:
+        return value.small ? out_.utc_time(value.instant) : out_.generalized_time(value.instant);
+      case ValueOp::Oid:
+      case ValueOp::PlainOid:
+        return out_.object_identifier(plan_.name(value));
+      case ValueOp::Set: {
+        const size_t mark = out_.mark();
+        ASN1_TRY(out_.character_string(value.kind, value.text));
+        ASN1_TRY(out_.object_identifier(plan_.name(value)));
+        out_.close_attribute(mark);
+        return {};
+      }
+      case ValueOp::StringObject:
+        return out_.character_string(value.kind, value.text);
+      case ValueOp::DateObject:
+        return out_.date(value.kind, value.instant, value.offset);
+      case ValueOp::BitString:
+        out_.bit_string(value.small, value.octets);
+        return {};
+      case ValueOp::Fail:
+        break;
+    }
+    return corrupt();
+  }
+
+  // Where the members of the value being closed began.
+  Result<size_t> opened() {
+    if (plan_.marks.empty()) return corrupt();
+    const size_t mark = plan_.marks.back();
+    plan_.marks.pop_back();
+    return mark;
+  }
+
+  Plan& plan_;
+  DerWriter out_;
 };
 
 }  // namespace
 
-Result<ASN1Data> read_value_program(std::span<const uint8_t> program, std::span<Bytes> kept) {
-  ProgramReader reader(program, kept);
-  auto tree = reader.node(0);
-  if (tree && !reader.at_end()) return corrupt();
-  return tree;
+Result<std::optional<ByteBlock>> encode_value_program(std::span<const uint8_t> program,
+                                                      std::span<const Bytes> kept) {
+  Plan& plan = thread_plan;
+  ProgramReader reader(program, kept, plan);
+  ASN1_TRY(reader.node(0));
+  if (!reader.at_end()) return corrupt();
+  auto der = PlanWriter(plan).write();
+  // The writer's refusals are the encoding's to report; a corrupt plan is not one.
+  if (!der) {
+    if (der.failure().host()) return std::move(der).failure();
+    return std::optional<ByteBlock>();
+  }
+  return std::optional<ByteBlock>(std::move(der).value());
 }
 
 bool value_node_stands(std::span<const uint8_t> program) {
-  ProgramReader reader(program, {});
+  ProgramReader reader(program, {}, thread_plan);
   return reader.node(0).ok() && reader.at_end();
 }
 

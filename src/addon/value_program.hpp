@@ -1,11 +1,13 @@
 // The byte program in which the JavaScript reader (read_value.js) describes
-// a caller's value, and its native reading into one ASN1Data tree. Nothing
-// in a program is trusted: every length, text and value is checked again.
+// a caller's value, and its native reading into DER. Nothing in a program is
+// trusted: every length, text and value is checked again.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
+#include "core/byte_block.hpp"
 #include "core/model.hpp"
 #include "core/result.hpp"
 
@@ -53,11 +55,13 @@ enum class FailReason : uint8_t {
   NoEncoding,        // a symbol, function or external
 };
 
-// The tree the program describes, or its first failure: the one the reader
-// stopped at, or that of the first node that does not stand. A program that
-// does not follow the format fails with GenericFailure. The kept byte
-// strings are moved into the tree, in order; each must be used once.
-[[nodiscard]] Result<ASN1Data> read_value_program(std::span<const uint8_t> program, std::span<Bytes> kept);
+// The DER of the value the program describes (nothing when the writer
+// refuses it, which its encoding then reports), or the conversion's first
+// failure: the one the reader stopped at, or that of the first node that
+// does not stand. A program that does not follow the format fails with
+// GenericFailure. Each kept byte string must be used once, in order.
+[[nodiscard]] Result<std::optional<ByteBlock>> encode_value_program(std::span<const uint8_t> program,
+                                                                    std::span<const Bytes> kept);
 // Whether the one node that `program` holds stands (the reader's `verify`).
 [[nodiscard]] bool value_node_stands(std::span<const uint8_t> program);
 
