@@ -83,9 +83,8 @@ void DerWriter::octet_string(std::span<const uint8_t> octets) { primitive(kOctet
 void DerWriter::null() { primitive(kNull, {}); }
 
 Result<void> DerWriter::object_identifier(std::string_view dotted) {
-  auto parsed = oid_arcs_for_encoding(dotted);
-  if (!parsed) return std::move(parsed).failure();
-  const Arcs& arcs = *parsed;
+  ASN1_TRY(oid_arcs_for_encoding(dotted, arcs_));
+  const Arcs& arcs = arcs_;
   // Under a first arc of 0 or 1 a second arc of 40 or more would read back
   // as another identifier ("0.40" as "1.0").
   if (!oid_arcs_valid(arcs) || (arcs[0] < 2 && arcs[1] >= 40)) return ErrorKind::UnknownOid;

@@ -9,6 +9,7 @@
 #include "core/byte_block.hpp"
 #include "core/der_buffer.hpp"
 #include "core/model.hpp"
+#include "core/oid.hpp"
 #include "core/result.hpp"
 #include "core/text.hpp"
 
@@ -62,6 +63,7 @@ class DerWriter {
   [[nodiscard]] Result<size_t> header_size(size_t written) const;
 
   DerBuffer buffer_;
+  Arcs arcs_;  // of the identifier being written, kept for the next one
 };
 
 // The DER bytes of the tree (empty for a lone Undefined); the failures of

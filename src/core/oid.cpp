@@ -49,6 +49,20 @@ Result<uint32_t> parse_arc(std::string_view piece) {
   return static_cast<uint32_t>(value);
 }
 
+// Calls on_arc with each piece of a dotted text in order, or fails with the
+// failure of the first piece that does not parse.
+template <typename OnArc>
+Result<void> visit_dotted(std::string_view text, OnArc&& on_arc) {
+  while (true) {
+    const size_t dot = text.find('.');
+    auto arc = parse_arc(text.substr(0, dot));
+    if (!arc) return std::move(arc).failure();
+    on_arc(*arc);
+    if (dot == std::string_view::npos) return {};
+    text.remove_prefix(dot + 1);
+  }
+}
+
 }  // namespace
 
 std::optional<std::span<const uint32_t>> oid_arcs_by_name(std::string_view name) {
@@ -87,19 +101,15 @@ std::string print_dotted(std::span<const uint32_t> arcs) {
   return text;
 }
 
+Result<void> parse_dotted(std::string_view text, Arcs& arcs) {
+  arcs.clear();
+  return visit_dotted(text, [&](uint32_t arc) { arcs.push_back(arc); });
+}
+
 Result<Arcs> parse_dotted(std::string_view text) {
   Arcs arcs;
-  arcs.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '.')) + 1);
-  size_t start = 0;
-  while (true) {
-    size_t dot = text.find('.', start);
-    auto piece = text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-    auto arc = parse_arc(piece);
-    if (!arc) return std::move(arc).failure();
-    arcs.push_back(*arc);
-    if (dot == std::string_view::npos) return arcs;
-    start = dot + 1;
-  }
+  ASN1_TRY(parse_dotted(text, arcs));
+  return arcs;
 }
 
 Result<std::string> oid_text_from_arcs(std::span<const uint32_t> arcs) {
@@ -110,22 +120,34 @@ Result<std::string> oid_text_from_arcs(std::span<const uint32_t> arcs) {
 
 Result<void> check_oid_text(std::string_view text) {
   if (is_dotted(text)) {
-    auto arcs = parse_dotted(text);
-    if (!arcs) return std::move(arcs).failure();
-    if (oid_arcs_valid(*arcs)) return {};
+    // Only the first arc and the count matter: nothing is kept.
+    std::array<uint32_t, 2> first{};
+    size_t count = 0;
+    ASN1_TRY(visit_dotted(text, [&](uint32_t arc) {
+      if (count < first.size()) first[count] = arc;
+      ++count;
+    }));
+    if (oid_arcs_valid(std::span(first.data(), std::min(count, first.size())))) return {};
   }
   if (oid_arcs_by_name(text)) return {};
   return ErrorKind::UnknownOid;
 }
 
-Result<Arcs> oid_arcs_for_encoding(std::string_view text) {
+Result<void> oid_arcs_for_encoding(std::string_view text, Arcs& arcs) {
   if (is_dotted(text)) {
-    auto arcs = parse_dotted(text);
-    if (!arcs) return ErrorKind::UnknownOid;
-    return std::move(arcs).value();
+    if (!parse_dotted(text, arcs)) return ErrorKind::UnknownOid;
+    return {};
   }
-  if (auto arcs = oid_arcs_by_name(text)) return Arcs(arcs->begin(), arcs->end());
-  return ErrorKind::UnknownOid;
+  auto named = oid_arcs_by_name(text);
+  if (!named) return ErrorKind::UnknownOid;
+  arcs.assign(named->begin(), named->end());
+  return {};
+}
+
+Result<Arcs> oid_arcs_for_encoding(std::string_view text) {
+  Arcs arcs;
+  ASN1_TRY(oid_arcs_for_encoding(text, arcs));
+  return arcs;
 }
 
 }  // namespace asn1

@@ -32,6 +32,8 @@ std::string print_dotted(std::span<const uint32_t> arcs);
 // Each piece an unsigned 32-bit decimal with one optional "+"; fails with the
 // integer-parsing failure of the first piece that does not parse.
 Result<Arcs> parse_dotted(std::string_view text);
+// The same into `arcs`, whose storage is reused.
+Result<void> parse_dotted(std::string_view text, Arcs& arcs);
 
 // Decoding: the name when registered, else the dotted text; UnknownOid when
 // the arcs are not valid.
@@ -42,5 +44,7 @@ Result<void> check_oid_text(std::string_view text);
 // Encoding: the arcs of a dotted text or a name; UnknownOid when a piece does
 // not parse or the name is not registered. Validity is not checked here.
 Result<Arcs> oid_arcs_for_encoding(std::string_view text);
+// The same into `arcs`, whose storage is reused.
+Result<void> oid_arcs_for_encoding(std::string_view text, Arcs& arcs);
 
 }  // namespace asn1
