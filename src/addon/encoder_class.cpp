@@ -21,27 +21,36 @@ namespace {
 constexpr size_t kStoreSlot = 2;
 
 // The instance's DER as a one-byte string, or null when the writer refused the tree.
-Result<napi_value> encoded(napi_env env, const std::optional<ByteBlock>& der) {
+Result<napi_value> encoded(napi_env env, std::optional<std::span<const uint8_t>> der) {
   if (!der) return js::make_null(env);
-  return js::make_latin1_string(env, der->bytes());
+  return js::make_latin1_string(env, *der);
 }
 
 // Stamps the instance with its DER.
-Result<void> keep_encoded(napi_env env, napi_value instance, const std::optional<ByteBlock>& der) {
+Result<void> keep_encoded(napi_env env, napi_value instance, std::optional<std::span<const uint8_t>> der) {
   ASN1_TRY_ASSIGN(napi_value der_value, encoded(env, der));
   napi_value arguments[2] = {instance, der_value};
   ASN1_TRY(js::call_script(env, kStoreSlot, arguments));
   return {};
 }
 
-// The DER of the instance, copied out of its string; every reason of the
-// writer is reported as InvalidDataEncoding.
-Result<Bytes> encoded_self(napi_env env, napi_value self) {
+// Where the DER of an instance is copied out of its string: kept per thread
+// for the next call unless it grew large.
+thread_local Bytes der_copy;
+constexpr size_t kKeptCopy = size_t{1} << 20;
+
+// What `use` makes of the DER of the instance; every reason of the writer is
+// reported as InvalidDataEncoding.
+template <typename Use>
+Result<napi_value> with_encoded_self(napi_env env, napi_value self, Use&& use) {
   ASN1_TRY_ASSIGN(napi_value der, js::call_script(env, kStoreSlot, {&self, 1}));
   ASN1_TRY_ASSIGN(napi_valuetype type, js::type_of(env, der));
   if (type == napi_undefined) return js::unwrap_failure<Encoder>();
   if (type == napi_null) return ErrorKind::InvalidDataEncoding;
-  return js::read_latin1_string(env, der);
+  ASN1_TRY(js::read_latin1_string(env, der, der_copy));
+  auto result = use(std::span<const uint8_t>(der_copy));
+  if (der_copy.capacity() > kKeptCopy) Bytes().swap(der_copy);
+  return result;
 }
 
 napi_value encoder_constructor(napi_env env, napi_callback_info info) {
@@ -64,9 +73,8 @@ napi_value to_ber(napi_env env, napi_callback_info info) {
     // The flag has no effect; only its reading can fail.
     auto flag = js::read_unchecked_optional_bool_arg(env, call->args[0]);
     if (!flag) return std::move(flag).failure();
-    auto der = encoded_self(env, call->self);
-    if (!der) return std::move(der).failure();
-    return js::make_arraybuffer(env, *der);
+    return with_encoded_self(env, call->self,
+                             [&](std::span<const uint8_t> der) { return js::make_arraybuffer(env, der); });
   });
 }
 
@@ -74,9 +82,9 @@ napi_value to_base64(napi_env env, napi_callback_info info) {
   return js::entry_point(env, [&]() -> Result<napi_value> {
     auto call = js::read_call<0>(env, info);
     if (!call) return std::move(call).failure();
-    auto der = encoded_self(env, call->self);
-    if (!der) return std::move(der).failure();
-    return js::make_string(env, base64_encode(*der));
+    return with_encoded_self(env, call->self, [&](std::span<const uint8_t> der) {
+      return js::make_string(env, base64_encode(der));
+    });
   });
 }
 

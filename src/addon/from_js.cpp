@@ -108,7 +108,7 @@ Result<void> install_from_js(napi_env env) {
   return {};
 }
 
-Result<std::optional<ByteBlock>> der_from_js(napi_env env, napi_value value) {
+Result<std::optional<std::span<const uint8_t>>> der_from_js(napi_env env, napi_value value) {
   KeptScope scope;
   ASN1_TRY_ASSIGN(napi_value program, js::call_script(env, kReaderSlot, {&value, 1}));
   ASN1_TRY_ASSIGN(auto bytes, uint8_array_bytes(env, program));

@@ -3,9 +3,10 @@
 
 #include <node_api.h>
 
+#include <cstdint>
 #include <optional>
+#include <span>
 
-#include "core/byte_block.hpp"
 #include "core/result.hpp"
 
 namespace asn1::addon {
@@ -18,7 +19,8 @@ namespace asn1::addon {
 // conversion's first failure. Getters run in the order the properties are
 // read, and a getter's own exception propagates. Arrays, structs and context
 // tags nested past kMaxDepth fail with InvalidArg "Nesting deeper than
-// {kMaxDepth} levels".
-[[nodiscard]] Result<std::optional<ByteBlock>> der_from_js(napi_env env, napi_value value);
+// {kMaxDepth} levels". The DER is held for the caller until the next
+// conversion on this thread.
+[[nodiscard]] Result<std::optional<std::span<const uint8_t>>> der_from_js(napi_env env, napi_value value);
 
 }  // namespace asn1::addon

@@ -176,25 +176,31 @@
       return false;
     }
   }
+  // Tests of `typeof x === '…'` compile to type checks; a switch on typeof
+  // would build the type's name first.
   function typeNumber(value) {
-    switch (typeof value) {
-      case 'undefined': return 0;
-      case 'object': return value === null ? 1 : isExternal(value) ? 8 : T_OBJECT;
-      case 'boolean': return 2;
-      case 'number': return T_NUMBER;
-      case 'string': return T_STRING;
-      case 'symbol': return 5;
-      case 'function': return 7;
-      default: return 9; // bigint
-    }
+    if (typeof value === 'string') return T_STRING;
+    if (typeof value === 'number') return T_NUMBER;
+    if (typeof value === 'object') return value === null ? 1 : isExternal(value) ? 8 : T_OBJECT;
+    if (typeof value === 'undefined') return 0;
+    if (typeof value === 'boolean') return 2;
+    if (typeof value === 'symbol') return 5;
+    if (typeof value === 'function') return 7;
+    return 9; // bigint
   }
-  // Dotted texts of this form (first arc 0 to 2, at least two arcs, each of
-  // at most nine digits) always pass the native check; any other text (names,
-  // plus signs, long arcs, failures) is checked there before reading goes on.
-  function isPlainOid(s) {
+  // Writes a dotted text of this form (first arc 0 to 2, at least two arcs,
+  // each of at most nine digits), which always passes the native check, as
+  // a PlainOid; any other text (names, plus signs, long arcs, failures) is
+  // left unwritten for the native check and false is returned.
+  function plainOid(s) {
     const n = s.length;
     const first = charCodeAt(s, 0);
     if (n < 3 || first < 48 || first > 50 || charCodeAt(s, 1) !== 46) return false;
+    reserve(5 + n);
+    const start = at;
+    block[start] = PLAIN_OID;
+    block[start + 5] = first;
+    block[start + 6] = 46;
     let digits = 0;
     for (let i = 2; i < n; i++) {
       const c = charCodeAt(s, i);
@@ -205,16 +211,20 @@
       } else {
         return false;
       }
+      block[start + 5 + i] = c;
     }
-    return digits > 0;
+    if (digits === 0) return false;
+    view.setUint32(start + 1, n, true);
+    at = start + 5 + n;
+    return true;
   }
   function isRealArray(value) {
     return isArray(value) && !isProxy(value);
   }
 
-  // A property read whose value must be of one type.
-  function typed(object, name, expected) {
-    const value = object[name];
+  // The value of a property read, which must be of one type. The read is the
+  // caller's, with the name written out, so that it is not a keyed one.
+  function typed(value, name, expected) {
     const type = typeNumber(value);
     if (type !== expected) {
       fail(MISMATCH);
@@ -231,34 +241,34 @@
       fail(TOO_DEEP);
       throw stop;
     }
-    switch (typeof value) {
-      case 'undefined': return u8(UNDEFINED);
-      case 'boolean': return u8(value ? TRUE : FALSE);
-      case 'number':
-        u8(NUMBER);
-        return f64(value);
-      case 'bigint': {
-        // Within 64 bits it goes whole, spared the text: the octets are the same.
-        if (value >= kMinInt64 && value <= kMaxInt64) {
-          u8(INT64);
-          return i64(value);
-        }
-        u8(BIGINT);
-        const negative = value < 0n;
-        u8(negative ? 1 : 0);
-        const hex = toStringHex(negative ? -value : value, 16);
-        return text(hex.length & 1 ? '0' + hex : hex);
-      }
-      case 'string':
-        u8(TEXT);
-        return text(value);
-      case 'object':
-        if (value === null) return u8(NULL);
-        return objectNode(value, depth);
-      default:
-        fail(NO_ENCODING);
-        throw stop;
+    if (typeof value === 'object') {
+      if (value === null) return u8(NULL);
+      return objectNode(value, depth);
     }
+    if (typeof value === 'string') {
+      u8(TEXT);
+      return text(value);
+    }
+    if (typeof value === 'number') {
+      u8(NUMBER);
+      return f64(value);
+    }
+    if (typeof value === 'undefined') return u8(UNDEFINED);
+    if (typeof value === 'boolean') return u8(value ? TRUE : FALSE);
+    if (typeof value === 'bigint') {
+      // Within 64 bits it goes whole, spared the text: the octets are the same.
+      if (value >= kMinInt64 && value <= kMaxInt64) {
+        u8(INT64);
+        return i64(value);
+      }
+      u8(BIGINT);
+      const negative = value < 0n;
+      u8(negative ? 1 : 0);
+      const hex = toStringHex(negative ? -value : value, 16);
+      return text(hex.length & 1 ? '0' + hex : hex);
+    }
+    fail(NO_ENCODING);
+    throw stop;
   }
 
   function objectNode(value, depth) {
@@ -309,12 +319,9 @@
   }
 
   function oid(holder) {
-    const value = typed(holder, 'oid', T_STRING);
+    const value = typed(holder.oid, 'oid', T_STRING);
     // A plain text is ASCII: it goes as text, spared the units and the check.
-    if (isPlainOid(value)) {
-      u8(PLAIN_OID);
-      return text(value);
-    }
+    if (plainOid(value)) return;
     const start = at;
     u8(OID);
     units(value);
@@ -324,7 +331,7 @@
   }
 
   function set(object) {
-    const name = typed(object, 'name', T_OBJECT);
+    const name = typed(object.name, 'name', T_OBJECT);
     u8(SET);
     oid(name);
     const value = object.value;
@@ -390,7 +397,7 @@
     const names = [];
     const seen = new NativeSet();
     if ('fieldNames' in object) {
-      const listed = typed(object, 'fieldNames', T_OBJECT);
+      const listed = typed(object.fieldNames, 'fieldNames', T_OBJECT);
       if (!isRealArray(listed)) {
         fail(NOT_ARRAY);
         throw stop;
@@ -420,7 +427,7 @@
 
   function struct(object, depth) {
     if (!('contains' in object)) failKind(UNKNOWN_OBJECT);
-    const contains = typed(object, 'contains', T_OBJECT);
+    const contains = typed(object.contains, 'contains', T_OBJECT);
     const names = members(object, contains);
     u8(STRUCT);
     for (let i = 0; i < names.length; i++) {
@@ -433,8 +440,8 @@
   }
 
   function context(object, depth) {
-    const kind = typed(object, 'kind', T_STRING);
-    const tag = typed(object, 'value', T_NUMBER) >>> 0;
+    const kind = typed(object.kind, 'kind', T_STRING);
+    const tag = typed(object.value, 'value', T_NUMBER) >>> 0;
     const explicit = kind === 'explicit';
     if (!explicit && kind !== 'implicit') failKind(INVALID_CONTEXT_NON_SEQUENCE);
     const contains = object.contains;

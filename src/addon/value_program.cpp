@@ -92,6 +92,7 @@ struct Plan {
   std::string names;
   std::vector<BigInt> big_integers;
   std::vector<size_t> marks;
+  DerWriter out;
 
   std::string_view name(const PlannedValue& value) const {
     return std::string_view(names).substr(value.name_at, value.name_size);
@@ -103,6 +104,7 @@ struct Plan {
     names.clear();
     big_integers.clear();
     marks.clear();
+    out.clear();
   }
 };
 
@@ -393,12 +395,13 @@ class ProgramReader {
 // the members of the value opened before them end.
 class PlanWriter {
  public:
-  explicit PlanWriter(Plan& plan) : plan_(plan) {}
+  explicit PlanWriter(Plan& plan) : plan_(plan), out_(plan.out) {}
 
-  [[nodiscard]] Result<ByteBlock> write() && {
+  // The DER, held by the plan's writer.
+  [[nodiscard]] Result<std::span<const uint8_t>> write() && {
     for (auto value = plan_.values.rbegin(); value != plan_.values.rend(); ++value) ASN1_TRY(put(*value));
     if (!plan_.marks.empty()) return corrupt();
-    return std::move(out_).finish();
+    return out_.bytes();
   }
 
  private:
@@ -473,13 +476,13 @@ class PlanWriter {
   }
 
   Plan& plan_;
-  DerWriter out_;
+  DerWriter& out_;
 };
 
 }  // namespace
 
-Result<std::optional<ByteBlock>> encode_value_program(std::span<const uint8_t> program,
-                                                      std::span<const Bytes> kept) {
+Result<std::optional<std::span<const uint8_t>>> encode_value_program(std::span<const uint8_t> program,
+                                                                     std::span<const Bytes> kept) {
   Plan& plan = thread_plan;
   ProgramReader reader(program, kept, plan);
   ASN1_TRY(reader.node(0));
@@ -488,9 +491,9 @@ Result<std::optional<ByteBlock>> encode_value_program(std::span<const uint8_t> p
   // The writer's refusals are the encoding's to report; a corrupt plan is not one.
   if (!der) {
     if (der.failure().host()) return std::move(der).failure();
-    return std::optional<ByteBlock>();
+    return std::optional<std::span<const uint8_t>>();
   }
-  return std::optional<ByteBlock>(std::move(der).value());
+  return std::optional(*der);
 }
 
 bool value_node_stands(std::span<const uint8_t> program) {

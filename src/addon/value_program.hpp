@@ -7,7 +7,6 @@
 #include <optional>
 #include <span>
 
-#include "core/byte_block.hpp"
 #include "core/model.hpp"
 #include "core/result.hpp"
 
@@ -59,9 +58,10 @@ enum class FailReason : uint8_t {
 // refuses it, which its encoding then reports), or the conversion's first
 // failure: the one the reader stopped at, or that of the first node that
 // does not stand. A program that does not follow the format fails with
-// GenericFailure. Each kept byte string must be used once, in order.
-[[nodiscard]] Result<std::optional<ByteBlock>> encode_value_program(std::span<const uint8_t> program,
-                                                                    std::span<const Bytes> kept);
+// GenericFailure. Each kept byte string must be used once, in order. The
+// DER is held for the caller until the next program is read on this thread.
+[[nodiscard]] Result<std::optional<std::span<const uint8_t>>> encode_value_program(
+    std::span<const uint8_t> program, std::span<const Bytes> kept);
 // Whether the one node that `program` holds stands (the reader's `verify`).
 [[nodiscard]] bool value_node_stands(std::span<const uint8_t> program);
 

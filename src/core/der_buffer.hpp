@@ -76,6 +76,20 @@ class DerBuffer {
 
   [[nodiscard]] ByteBlock finish() && { return {std::move(block_), start_, mark()}; }
 
+  // The output so far, valid until the next put or clear().
+  [[nodiscard]] std::span<const uint8_t> bytes() const { return {block_.get() + start_, mark()}; }
+
+  // Empties the output for the next one. The block is kept unless it grew
+  // large: a block of a few KiB is past what the allocator caches per
+  // thread, so allocating it anew for every value would cost a lock.
+  void clear() {
+    if (capacity_ > kKeptBlock) {
+      block_.reset();
+      capacity_ = 0;
+    }
+    start_ = capacity_;
+  }
+
  private:
   // n octets just before the output so far. Growing at least doubles what
   // the block must hold, so the copies stay linear in the output and a large
@@ -99,6 +113,7 @@ class DerBuffer {
   // Large enough for a typical certificate in one block: every regrowth is
   // an allocation and a copy.
   static constexpr size_t kFirstBlock = 2048;
+  static constexpr size_t kKeptBlock = size_t{1} << 20;
 
   std::unique_ptr<uint8_t[]> block_;  // the output is block_[start_, capacity_)
   size_t capacity_ = 0;

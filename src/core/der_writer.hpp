@@ -56,6 +56,10 @@ class DerWriter {
   [[nodiscard]] Result<void> close_context(bool is_explicit, uint32_t tag, size_t mark);
 
   [[nodiscard]] ByteBlock finish() && { return std::move(buffer_).finish(); }
+  // The output so far, valid until the next write or clear(); clear()
+  // starts the next output in the same storage.
+  [[nodiscard]] std::span<const uint8_t> bytes() const { return buffer_.bytes(); }
+  void clear() { buffer_.clear(); }
 
  private:
   void primitive(uint32_t tag, std::span<const uint8_t> contents);

@@ -58,18 +58,18 @@ Result<std::string> read_text(napi_env env, napi_value value) {
   return text;
 }
 
-Result<Bytes> read_latin1_string(napi_env env, napi_value value) {
+Result<void> read_latin1_string(napi_env env, napi_value value, Bytes& octets) {
   size_t length;
   if (napi_status s = napi_get_value_string_latin1(env, value, nullptr, 0, &length); s != napi_ok)
     return host(s);
-  Bytes octets(length + 1);  // room for the terminator the host writes
+  octets.resize(length + 1);  // room for the terminator the host writes
   size_t written;
   if (napi_status s = napi_get_value_string_latin1(env, value, reinterpret_cast<char*>(octets.data()),
                                                    octets.size(), &written);
       s != napi_ok)
     return host(s);
   octets.resize(written);
-  return octets;
+  return {};
 }
 
 Result<BorrowedBuffer> BorrowedBuffer::borrow(napi_env env, napi_value buffer) {

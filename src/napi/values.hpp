@@ -20,8 +20,8 @@ namespace asn1::js {
 // Text reading: the UTF-8 form of a JavaScript string.
 [[nodiscard]] Result<std::string> read_text(napi_env env, napi_value value);
 // napi_coerce_to_string, then text reading.
-// The characters of a one-byte string, as octets.
-[[nodiscard]] Result<Bytes> read_latin1_string(napi_env env, napi_value value);
+// The characters of a one-byte string, as octets, into `octets`.
+[[nodiscard]] Result<void> read_latin1_string(napi_env env, napi_value value, Bytes& octets);
 
 // The bytes of a Buffer read in place, kept alive by a reference until the
 // borrow ends.
