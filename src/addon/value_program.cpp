@@ -67,8 +67,8 @@ napi_valuetype value_type(uint8_t number) {
 }
 
 // One value of a program, read and checked. Texts and octets are views of
-// the program or of the kept byte strings; identifier texts, which may have
-// been converted from UTF-16, are held by the plan.
+// the program or of the kept byte strings; the arcs of identifiers, parsed
+// once for the check, are held by the plan.
 struct PlannedValue {
   explicit PlannedValue(ValueOp code) : op(code) {}
 
@@ -79,7 +79,7 @@ struct PlannedValue {
   int64_t integer = 0;                  // Number and Int64; BigInt: its index in the plan
   DateTime instant;                     // Date and DateObject
   int32_t offset = 0;                   // DateObject: the local offset
-  uint32_t name_at = 0, name_size = 0;  // Oid, PlainOid, Set: the identifier in the plan
+  uint32_t arcs_at = 0, arcs_size = 0;  // Oid, PlainOid, Set: the identifier's arcs in the plan
   std::string_view kind, text;          // Set, StringObject, DateObject kind; Text, Set, StringObject
   std::span<const uint8_t> octets;      // Bytes, BitString
 };
@@ -89,19 +89,20 @@ struct PlannedValue {
 // reading or writing one never runs JavaScript, so never starts another.
 struct Plan {
   std::vector<PlannedValue> values;
-  std::string names;
+  std::vector<uint32_t> arcs;
   std::vector<BigInt> big_integers;
   std::vector<size_t> marks;
   DerWriter out;
+  Arcs parsed;  // of the identifier being read
 
-  std::string_view name(const PlannedValue& value) const {
-    return std::string_view(names).substr(value.name_at, value.name_size);
+  std::span<const uint32_t> arcs_of(const PlannedValue& value) const {
+    return std::span(arcs).subspan(value.arcs_at, value.arcs_size);
   }
   void reset() {
     constexpr size_t kKeptValues = 4096;
     if (values.capacity() > kKeptValues) *this = Plan();
     values.clear();
-    names.clear();
+    arcs.clear();
     big_integers.clear();
     marks.clear();
     out.clear();
@@ -276,18 +277,19 @@ class ProgramReader {
     return {};
   }
 
-  // The identifier of an Oid or a PlainOid operation, checked and kept by the plan.
+  // The identifier of an Oid or a PlainOid operation, checked, its arcs kept by the plan.
   Result<void> oid(ValueOp op, PlannedValue& value) {
-    value.name_at = static_cast<uint32_t>(plan_.names.size());
     if (op == ValueOp::PlainOid) {
       ASN1_TRY_ASSIGN(std::string_view text, this->text());
-      plan_.names += text;
+      ASN1_TRY(check_oid_text(text, plan_.parsed));
     } else {
       ASN1_TRY_ASSIGN(std::string text, units());
-      plan_.names += text;
+      ASN1_TRY(check_oid_text(text, plan_.parsed));
     }
-    value.name_size = static_cast<uint32_t>(plan_.names.size() - value.name_at);
-    return check_oid_text(plan_.name(value));
+    value.arcs_at = static_cast<uint32_t>(plan_.arcs.size());
+    value.arcs_size = static_cast<uint32_t>(plan_.parsed.size());
+    plan_.arcs.insert(plan_.arcs.end(), plan_.parsed.begin(), plan_.parsed.end());
+    return {};
   }
 
   Result<void> set(PlannedValue& value) {
@@ -446,11 +448,11 @@ class PlanWriter {
         return value.small ? out_.utc_time(value.instant) : out_.generalized_time(value.instant);
       case ValueOp::Oid:
       case ValueOp::PlainOid:
-        return out_.object_identifier(plan_.name(value));
+        return out_.object_identifier(plan_.arcs_of(value));
       case ValueOp::Set: {
         const size_t mark = out_.mark();
         ASN1_TRY(out_.character_string(value.kind, value.text));
-        ASN1_TRY(out_.object_identifier(plan_.name(value)));
+        ASN1_TRY(out_.object_identifier(plan_.arcs_of(value)));
         out_.close_attribute(mark);
         return {};
       }

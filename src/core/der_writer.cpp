@@ -82,9 +82,12 @@ void DerWriter::octet_string(std::span<const uint8_t> octets) { primitive(kOctet
 
 void DerWriter::null() { primitive(kNull, {}); }
 
-Result<void> DerWriter::object_identifier(std::string_view dotted) {
-  ASN1_TRY(oid_arcs_for_encoding(dotted, arcs_));
-  const Arcs& arcs = arcs_;
+Result<void> DerWriter::object_identifier(std::string_view text) {
+  ASN1_TRY(oid_arcs_for_encoding(text, arcs_));
+  return object_identifier(std::span<const uint32_t>(arcs_));
+}
+
+Result<void> DerWriter::object_identifier(std::span<const uint32_t> arcs) {
   // Under a first arc of 0 or 1 a second arc of 40 or more would read back
   // as another identifier ("0.40" as "1.0").
   if (!oid_arcs_valid(arcs) || (arcs[0] < 2 && arcs[1] >= 40)) return ErrorKind::UnknownOid;

@@ -34,7 +34,9 @@ class DerWriter {
   [[nodiscard]] Result<void> character_string(std::string_view kind, std::string_view text);
   void octet_string(std::span<const uint8_t> octets);
   void null();
-  [[nodiscard]] Result<void> object_identifier(std::string_view dotted);
+  // A dotted text or a registered name.
+  [[nodiscard]] Result<void> object_identifier(std::string_view text);
+  [[nodiscard]] Result<void> object_identifier(std::span<const uint32_t> arcs);
   [[nodiscard]] Result<void> utc_time(const DateTime& time);
   // The offset never enters the text.
   [[nodiscard]] Result<void> generalized_time(const DateTime& time);

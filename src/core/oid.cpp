@@ -50,17 +50,19 @@ Result<uint32_t> parse_arc(std::string_view piece) {
 }
 
 // Calls on_arc with each piece of a dotted text in order, or fails with the
-// failure of the first piece that does not parse.
+// failure of the first piece that does not parse. One scan: the pieces are
+// short, so looking for each dot first would cost more than the digits.
 template <typename OnArc>
 Result<void> visit_dotted(std::string_view text, OnArc&& on_arc) {
-  while (true) {
-    const size_t dot = text.find('.');
-    auto arc = parse_arc(text.substr(0, dot));
+  size_t start = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] != '.') continue;
+    auto arc = parse_arc(text.substr(start, i - start));
     if (!arc) return std::move(arc).failure();
     on_arc(*arc);
-    if (dot == std::string_view::npos) return {};
-    text.remove_prefix(dot + 1);
+    start = i + 1;
   }
+  return {};
 }
 
 }  // namespace
@@ -118,19 +120,20 @@ Result<std::string> oid_text_from_arcs(std::span<const uint32_t> arcs) {
   return print_dotted(arcs);
 }
 
-Result<void> check_oid_text(std::string_view text) {
+Result<void> check_oid_text(std::string_view text, Arcs& arcs) {
   if (is_dotted(text)) {
-    // Only the first arc and the count matter: nothing is kept.
-    std::array<uint32_t, 2> first{};
-    size_t count = 0;
-    ASN1_TRY(visit_dotted(text, [&](uint32_t arc) {
-      if (count < first.size()) first[count] = arc;
-      ++count;
-    }));
-    if (oid_arcs_valid(std::span(first.data(), std::min(count, first.size())))) return {};
+    ASN1_TRY(parse_dotted(text, arcs));
+    if (oid_arcs_valid(arcs)) return {};
   }
-  if (oid_arcs_by_name(text)) return {};
-  return ErrorKind::UnknownOid;
+  auto named = oid_arcs_by_name(text);
+  if (!named) return ErrorKind::UnknownOid;
+  arcs.assign(named->begin(), named->end());
+  return {};
+}
+
+Result<void> check_oid_text(std::string_view text) {
+  Arcs arcs;
+  return check_oid_text(text, arcs);
 }
 
 Result<void> oid_arcs_for_encoding(std::string_view text, Arcs& arcs) {

@@ -41,6 +41,8 @@ Result<std::string> oid_text_from_arcs(std::span<const uint32_t> arcs);
 // Conversion from JavaScript: the text unchanged when it is an accepted
 // dotted form or a registered name; a parse failure or UnknownOid otherwise.
 Result<void> check_oid_text(std::string_view text);
+// The same, handing out the arcs into `arcs`, whose storage is reused.
+Result<void> check_oid_text(std::string_view text, Arcs& arcs);
 // Encoding: the arcs of a dotted text or a name; UnknownOid when a piece does
 // not parse or the name is not registered. Validity is not checked here.
 Result<Arcs> oid_arcs_for_encoding(std::string_view text);
