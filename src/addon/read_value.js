@@ -77,8 +77,12 @@
   let at = 0;
   let busy = false;
 
+  // The check stays small enough to be inlined into every write; growing is
+  // kept apart.
   function reserve(n) {
-    if (at + n <= block.length) return;
+    if (at + n > block.length) grow(n);
+  }
+  function grow(n) {
     let size = block.length * 2;
     while (size < at + n) size *= 2;
     const larger = new NativeUint8Array(size);
