@@ -85,8 +85,9 @@ struct PlannedValue {
 };
 
 // The checked values of one program in program order, with what they need
-// kept beside them. Kept per thread for the next program, up to kKeptValues:
-// reading or writing one never runs JavaScript, so never starts another.
+// kept beside them. Kept per thread for the next program unless it grew
+// large: reading or writing one never runs JavaScript, so never starts
+// another.
 struct Plan {
   std::vector<PlannedValue> values;
   std::vector<uint32_t> arcs;
@@ -99,8 +100,9 @@ struct Plan {
     return std::span(arcs).subspan(value.arcs_at, value.arcs_size);
   }
   void reset() {
-    constexpr size_t kKeptValues = 4096;
-    if (values.capacity() > kKeptValues) *this = Plan();
+    constexpr size_t kKeptValues = 4096, kKeptArcs = 16384;
+    if (values.capacity() > kKeptValues || arcs.capacity() > kKeptArcs || parsed.capacity() > kKeptArcs)
+      *this = Plan();
     values.clear();
     arcs.clear();
     big_integers.clear();
