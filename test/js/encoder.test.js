@@ -29,6 +29,20 @@ test('JStoASN1 reads allowUndefined first, then the value', () => {
   assert.strictEqual(encoder.toBase64(), 'BQA=');
 });
 
+test('each instance keeps its own bytes while later conversions reuse the writing storage', () => {
+  // Past the storage kept between calls, then below it, then a refused value in between.
+  const large = JStoASN1(Buffer.alloc(3 << 20, 0xab));
+  const refused = JStoASN1({ type: 'string', kind: 'teletex', value: 'x' });
+  const small = JStoASN1([1, { type: 'oid', oid: 'commonName' }]);
+  const bytes = Buffer.from(large.toBER());
+  assert.strictEqual(bytes.length, 5 + (3 << 20));
+  assert.strictEqual(bytes.subarray(0, 5).toString('hex'), '0483300000');
+  assert.ok(bytes.subarray(5).every((octet) => octet === 0xab));
+  assert.throws(() => refused.toBER(), { code: 'GenericFailure', message: 'Could not encode provided data into ASN.1 format' });
+  assert.strictEqual(hex(small.toBER()), '30080201010603550403');
+  assert.strictEqual(small.toBase64(), Buffer.from('30080201010603550403', 'hex').toString('base64'));
+});
+
 test('the constructor converts its one argument; undefined is allowed there', () => {
   const empty = new ASN1Encoder();
   assert.strictEqual(empty.toBER().byteLength, 0);
