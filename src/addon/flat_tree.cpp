@@ -229,17 +229,36 @@ void append_raw(Bytes& out, T value) {
   std::memcpy(out.data() + at, &value, sizeof value);
 }
 
+thread_local FlatStorage thread_storage;
+
+FlatStorage& free_storage(FlatStorage& own) {
+  if (thread_storage.busy) return own;
+  thread_storage.busy = true;
+  return thread_storage;
+}
+
 }  // namespace
 
-FlatProgram::FlatProgram(size_t size_hint) {
+FlatProgram::FlatProgram(size_t size_hint)
+    : storage_(free_storage(own_)), ops_(storage_.ops), texts_(storage_.texts) {
   // Operands add a few octets per value to the encoding's size; the slack
   // spares a doubling (a full copy) of a program holding one large value.
   // Texts (dotted OIDs, names) rarely outgrow half the encoding; room for
   // them at the end of the operations lets finish() append without a copy.
   const size_t texts_hint = size_hint / 2 + 64;
+  ops_.clear();
+  texts_.clear();
   ops_.reserve(kHeadSize + size_hint + size_hint / 8 + 64 + texts_hint);
   ops_.resize(kHeadSize);
   texts_.reserve(texts_hint);
+}
+
+FlatProgram::~FlatProgram() {
+  if (&storage_ != &thread_storage) return;
+  constexpr size_t kKept = size_t{1} << 20;
+  if (ops_.capacity() > kKept) Bytes().swap(ops_);
+  if (texts_.capacity() > kKept) Bytes().swap(texts_);
+  storage_.busy = false;
 }
 
 Result<void> FlatProgram::add(const ASN1Data& node) { return Flattener(*this).node(node, 0); }
@@ -274,13 +293,13 @@ void FlatProgram::text(std::string_view value) {
   texts_.insert(texts_.end(), bytes.begin(), bytes.end());
 }
 
-Bytes FlatProgram::finish() {
+std::span<const uint8_t> FlatProgram::finish() {
   const auto texts_at = static_cast<uint32_t>(ops_.size());
   ops_[0] = static_cast<uint8_t>(encoding_);
   std::memcpy(ops_.data() + 1, &texts_at, sizeof texts_at);
   ops_.insert(ops_.end(), texts_.begin(), texts_.end());
   texts_.clear();
-  return std::move(ops_);
+  return ops_;
 }
 
 }  // namespace asn1::addon

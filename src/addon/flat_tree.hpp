@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "core/model.hpp"
@@ -43,12 +44,25 @@ enum class FlatOp : uint8_t {
 // texts that are all ASCII.
 enum class FlatTexts : uint8_t { Latin1, Utf8 };
 
+// Where a program is written: its operations and its texts.
+struct FlatStorage {
+  Bytes ops;
+  Bytes texts;
+  bool busy = false;
+};
+
 // A program being written. Its head is the text encoding (one octet) and the
-// offset of the texts (u32); the operations follow, then the texts.
+// offset of the texts (u32); the operations follow, then the texts. One
+// storage per thread is reused, so that a program costs no allocation once
+// that storage has grown (blocks of a few KiB are past what the allocator
+// caches per thread); a program written while it is in use has its own.
 class FlatProgram {
  public:
   // `size_hint` is the expected size of the operations, to reserve once.
   explicit FlatProgram(size_t size_hint = 0);
+  ~FlatProgram();
+  FlatProgram(const FlatProgram&) = delete;
+  FlatProgram& operator=(const FlatProgram&) = delete;
 
   // Appends the operations of a decoded node: its JavaScript shape decided
   // here, so that the materialiser never fails. Fails like the conversion
@@ -57,8 +71,8 @@ class FlatProgram {
   [[nodiscard]] Result<void> add(const ASN1Data& node);
   // Appends the head of an array whose `count` elements are added next.
   void add_array_header(uint32_t count);
-  // The whole program; the object is left empty.
-  Bytes finish();
+  // The whole program, valid while the object lives; nothing may be added after.
+  std::span<const uint8_t> finish();
 
   void op(FlatOp code) { ops_.push_back(static_cast<uint8_t>(code)); }
   void u8(uint8_t value) { ops_.push_back(value); }
@@ -68,8 +82,10 @@ class FlatProgram {
   void text(std::string_view value);
 
  private:
-  Bytes ops_;
-  Bytes texts_;
+  FlatStorage own_;
+  FlatStorage& storage_;
+  Bytes& ops_;
+  Bytes& texts_;
   FlatTexts encoding_ = FlatTexts::Latin1;
 };
 

@@ -14,7 +14,7 @@ namespace {
 constexpr size_t kMaterializerSlot = 0;
 
 Result<napi_value> materialize(napi_env env, FlatProgram& flat) {
-  const Bytes program = flat.finish();
+  const std::span<const uint8_t> program = flat.finish();
   ASN1_TRY_ASSIGN(const js::ScratchCopy copy, js::ScratchCopy::make(env, program));
   napi_value arguments[2] = {copy.buffer(), nullptr};
   ASN1_TRY(js::check(napi_create_uint32(env, static_cast<uint32_t>(program.size()), &arguments[1])));
