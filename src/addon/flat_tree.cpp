@@ -39,6 +39,7 @@ uint32_t utf16_length(std::string_view text) {
 // Where the high bit of a text length marks octets kept in place.
 constexpr uint32_t kInlineText = uint32_t{1} << 31;
 
+// Walks a decoded tree in order, each node written in its shape.
 class Flattener {
  public:
   explicit Flattener(FlatProgram& out) : out_(out) {}
@@ -49,112 +50,63 @@ class Flattener {
   }
 
  private:
-  void string_object(std::string_view kind, std::string_view value) {
-    out_.op(FlatOp::StringObject);
-    out_.text(kind);
-    out_.text(value);
-  }
-  void plain_text(std::string_view value) {
-    out_.op(FlatOp::Text);
-    out_.text(value);
-  }
-  void millis(const DateTime& time) { out_.f64(static_cast<double>(to_unix_millis(time))); }
-
   Result<void> children(FlatOp code, const std::vector<ASN1Data>& items, size_t depth) {
-    out_.op(code);
-    out_.u32(static_cast<uint32_t>(items.size()));
+    out_.open(code, static_cast<uint32_t>(items.size()));
     for (const auto& item : items) ASN1_TRY(node(item, depth + 1));
     return {};
   }
 
-  // Magnitude words least significant first, none for zero.
-  void integer(bool negative, std::span<const uint64_t> words) {
-    if (words.empty() || (words.size() == 1 && words[0] < kSafeIntegerBound)) {
-      double magnitude = words.empty() ? 0.0 : static_cast<double>(words[0]);
-      out_.op(FlatOp::SafeInteger);
-      out_.f64(negative ? -magnitude : magnitude);
-      return;
-    }
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string hex(words.size() * 16, '0');
-    size_t at = 0;
-    for (size_t i = words.size(); i-- > 0;)
-      for (int shift = 60; shift >= 0; shift -= 4) hex[at++] = kDigits[(words[i] >> shift) & 15];
-    out_.op(FlatOp::HexInteger);
-    out_.u8(negative ? 1 : 0);
-    out_.text(hex);
-  }
-
   Result<void> put(bool value, size_t) {
-    out_.op(value ? FlatOp::True : FlatOp::False);
+    out_.boolean(value);
     return {};
   }
   Result<void> put(int64_t value, size_t) {
-    // Unsigned negation keeps the most negative value exact (2^63).
-    const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    integer(value < 0, std::span(&magnitude, magnitude ? 1 : 0));
+    out_.integer(value);
     return {};
   }
   Result<void> put(const BigInt& value, size_t) {
-    integer(value.is_negative(), value.words());
+    out_.integer(value);
     return {};
   }
   Result<void> put(const Text& s, size_t) {
-    plain_text(s.value);
+    out_.plain_text(s.value);
     return {};
   }
   Result<void> put(const PrintableString& s, size_t) {
-    plain_text(s.value);
+    out_.plain_text(s.value);
     return {};
   }
   Result<void> put(const Ia5String& s, size_t) {
-    if (passes_printable_test(s.value))
-      string_object("ia5", s.value);
-    else
-      plain_text(s.value);
+    out_.ia5_string(s.value);
     return {};
   }
   Result<void> put(const Utf8String& s, size_t) {
-    if (!passes_printable_test(s.value) && !is_ascii_only(s.value))
-      plain_text(s.value);
-    else
-      string_object("utf8", s.value);
+    out_.utf8_string(s.value);
     return {};
   }
   Result<void> put(const OctetString& s, size_t) {
-    out_.op(FlatOp::Buffer);
-    out_.octets(s.value);
+    out_.buffer(s.value);
     return {};
   }
   Result<void> put(const RawData& s, size_t) {
-    out_.op(FlatOp::ArrayBuffer);
-    out_.octets(s.value);
+    out_.array_buffer(s.value);
     return {};
   }
   Result<void> put(const Array& array, size_t depth) { return children(FlatOp::Array, array.items, depth); }
   Result<void> put(const UtcTime& time, size_t) {
-    out_.op(FlatOp::Date);
-    millis(time.value);
+    out_.utc_time(time.value);
     return {};
   }
   Result<void> put(const GeneralizedTime& time, size_t) {
-    // The wall-clock year decides; the Date is the UTC instant either way.
-    if (year_of(DateTime{time.value.seconds + time.offset, 0}) >= 2050) {
-      out_.op(FlatOp::Date);
-    } else {
-      out_.op(FlatOp::DateObject);
-      out_.u8(1);
-      out_.text("general");
-    }
-    millis(time.value);
+    out_.generalized_time(time.value, time.offset);
     return {};
   }
   Result<void> put(const Null&, size_t) {
-    out_.op(FlatOp::Null);
+    out_.null();
     return {};
   }
   Result<void> put(const Undefined&, size_t) {
-    out_.op(FlatOp::Undefined);
+    out_.undefined();
     return {};
   }
   Result<void> put(const ObjectNode& object, size_t depth) {
@@ -163,53 +115,30 @@ class Flattener {
   }
 
   Result<void> put_object(const OidValue& oid, size_t) {
-    out_.op(FlatOp::Oid);
-    out_.text(oid.oid);
+    out_.oid(oid.oid);
     return {};
   }
   Result<void> put_object(const SetValue& set, size_t) {
-    const std::string& kind = set.value.kind;
-    StringType type;
-    if (kind == "ia5")
-      type = StringType::Ia5;
-    else if (kind == "printable")
-      type = StringType::Printable;
-    else if (kind == "utf8")
-      type = StringType::Utf8;
-    else
-      return ErrorKind::UnknownStringFormat;
-    out_.op(FlatOp::Set);
-    out_.text(set.name.oid);
-    if (natural_string_type(set.value.value) == type)
-      plain_text(set.value.value);
-    else
-      string_object(kind, set.value.value);
-    return {};
+    return out_.set(set.name.oid, set.value.kind, set.value.value);
   }
   Result<void> put_object(const StringValue& s, size_t) {
-    string_object(s.kind, s.value);
+    out_.string_object(s.kind, s.value);
     return {};
   }
   Result<void> put_object(const DateValue& date, size_t) {
-    out_.op(FlatOp::DateObject);
-    out_.u8(date.kind ? 1 : 0);
-    if (date.kind) out_.text(*date.kind);
-    millis(date.date);
+    std::optional<std::string_view> kind;
+    if (date.kind) kind = *date.kind;
+    out_.date_object(kind, date.date);
     return {};
   }
   Result<void> put_object(const BitStringValue& bits, size_t) {
-    out_.op(FlatOp::BitString);
-    out_.u8(bits.unused_bits ? 1 : 0);
-    out_.u8(bits.unused_bits.value_or(0));
-    out_.octets(bits.bits);
+    out_.bit_string(bits.unused_bits, bits.bits);
     return {};
   }
   Result<void> put_object(const Struct& s, size_t depth) { return children(FlatOp::Struct, s.items, depth); }
   Result<void> put_object(const ContextValue& context, size_t depth) {
     if (!context.value) return ErrorKind::MalformedData;
-    out_.op(FlatOp::Context);
-    out_.text(context.kind);
-    out_.f64(context.tag);
+    out_.context(context.kind, context.tag);
     return node(*context.value, depth + 1);
   }
 
@@ -261,12 +190,144 @@ FlatProgram::~FlatProgram() {
   storage_.busy = false;
 }
 
-Result<void> FlatProgram::add(const ASN1Data& node) { return Flattener(*this).node(node, 0); }
+Result<void> FlatProgram::add(const ASN1Data& node, size_t depth) {
+  return Flattener(*this).node(node, depth);
+}
 
-void FlatProgram::add_array_header(uint32_t count) {
-  op(FlatOp::Array);
+void FlatProgram::boolean(bool value) { op(value ? FlatOp::True : FlatOp::False); }
+
+void FlatProgram::integer(int64_t value) {
+  // Unsigned negation keeps the most negative value exact (2^63).
+  const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  integer(value < 0, std::span(&magnitude, magnitude ? 1 : 0));
+}
+
+void FlatProgram::integer(const BigInt& value) { integer(value.is_negative(), value.words()); }
+
+// Magnitude words least significant first, none for zero.
+void FlatProgram::integer(bool negative, std::span<const uint64_t> words) {
+  if (words.empty() || (words.size() == 1 && words[0] < kSafeIntegerBound)) {
+    double magnitude = words.empty() ? 0.0 : static_cast<double>(words[0]);
+    op(FlatOp::SafeInteger);
+    f64(negative ? -magnitude : magnitude);
+    return;
+  }
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex(words.size() * 16, '0');
+  size_t at = 0;
+  for (size_t i = words.size(); i-- > 0;)
+    for (int shift = 60; shift >= 0; shift -= 4) hex[at++] = kDigits[(words[i] >> shift) & 15];
+  op(FlatOp::HexInteger);
+  u8(negative ? 1 : 0);
+  text(hex);
+}
+
+void FlatProgram::plain_text(std::string_view value) {
+  op(FlatOp::Text);
+  text(value);
+}
+
+void FlatProgram::ia5_string(std::string_view value) {
+  if (passes_printable_test(value))
+    string_object("ia5", value);
+  else
+    plain_text(value);
+}
+
+void FlatProgram::utf8_string(std::string_view value) {
+  if (!passes_printable_test(value) && !is_ascii_only(value))
+    plain_text(value);
+  else
+    string_object("utf8", value);
+}
+
+void FlatProgram::buffer(std::span<const uint8_t> octets) {
+  op(FlatOp::Buffer);
+  this->octets(octets);
+}
+
+void FlatProgram::array_buffer(std::span<const uint8_t> octets) {
+  op(FlatOp::ArrayBuffer);
+  this->octets(octets);
+}
+
+void FlatProgram::utc_time(const DateTime& time) {
+  op(FlatOp::Date);
+  millis(time);
+}
+
+// The wall-clock year decides; the Date is the UTC instant either way.
+void FlatProgram::generalized_time(const DateTime& time, int32_t offset) {
+  if (year_of(DateTime{time.seconds + offset, 0}) >= 2050) {
+    op(FlatOp::Date);
+  } else {
+    op(FlatOp::DateObject);
+    u8(1);
+    text("general");
+  }
+  millis(time);
+}
+
+void FlatProgram::null() { op(FlatOp::Null); }
+
+void FlatProgram::undefined() { op(FlatOp::Undefined); }
+
+void FlatProgram::oid(std::string_view value) {
+  op(FlatOp::Oid);
+  text(value);
+}
+
+Result<void> FlatProgram::set(std::string_view name, std::string_view kind, std::string_view value) {
+  StringType type;
+  if (kind == "ia5")
+    type = StringType::Ia5;
+  else if (kind == "printable")
+    type = StringType::Printable;
+  else if (kind == "utf8")
+    type = StringType::Utf8;
+  else
+    return ErrorKind::UnknownStringFormat;
+  op(FlatOp::Set);
+  text(name);
+  if (natural_string_type(value) == type)
+    plain_text(value);
+  else
+    string_object(kind, value);
+  return {};
+}
+
+void FlatProgram::string_object(std::string_view kind, std::string_view value) {
+  op(FlatOp::StringObject);
+  text(kind);
+  text(value);
+}
+
+void FlatProgram::date_object(std::optional<std::string_view> kind, const DateTime& time) {
+  op(FlatOp::DateObject);
+  u8(kind ? 1 : 0);
+  if (kind) text(*kind);
+  millis(time);
+}
+
+void FlatProgram::bit_string(std::optional<uint8_t> unused_bits, std::span<const uint8_t> bits) {
+  op(FlatOp::BitString);
+  u8(unused_bits ? 1 : 0);
+  u8(unused_bits.value_or(0));
+  octets(bits);
+}
+
+void FlatProgram::open(FlatOp code, uint32_t count) {
+  op(code);
   u32(count);
 }
+
+void FlatProgram::context(std::string_view kind, uint32_t tag) {
+  op(FlatOp::Context);
+  text(kind);
+  f64(tag);
+}
+
+void FlatProgram::millis(const DateTime& time) { f64(static_cast<double>(to_unix_millis(time))); }
 
 void FlatProgram::u32(uint32_t value) { append_raw(ops_, value); }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -64,24 +65,50 @@ class FlatProgram {
   FlatProgram(const FlatProgram&) = delete;
   FlatProgram& operator=(const FlatProgram&) = delete;
 
-  // Appends the operations of a decoded node: its JavaScript shape decided
-  // here, so that the materialiser never fails. Fails like the conversion
-  // itself (a naming attribute whose value kind has no string type, a tree
-  // nested deeper than kMaxDepth).
-  [[nodiscard]] Result<void> add(const ASN1Data& node);
-  // Appends the head of an array whose `count` elements are added next.
-  void add_array_header(uint32_t count);
+  // Appends the operations of a decoded node, `depth` levels below the root
+  // of the value: its JavaScript shape decided here, so that the
+  // materialiser never fails. Fails like the conversion itself (a naming
+  // attribute whose value kind has no string type, a tree nested deeper
+  // than kMaxDepth).
+  [[nodiscard]] Result<void> add(const ASN1Data& node, size_t depth = 0);
+
+  // The shape of each kind of value, for add() and for a decoder that
+  // writes straight into the program. Constructed values take their header
+  // first (open, context) and their members after it.
+  void boolean(bool value);
+  void integer(int64_t value);
+  void integer(const BigInt& value);
+  void plain_text(std::string_view value);
+  void ia5_string(std::string_view value);
+  void utf8_string(std::string_view value);
+  void buffer(std::span<const uint8_t> octets);
+  void array_buffer(std::span<const uint8_t> octets);
+  void utc_time(const DateTime& time);
+  void generalized_time(const DateTime& time, int32_t offset);
+  void null();
+  void undefined();
+  void oid(std::string_view text);
+  // UnknownStringFormat, writing nothing, for a kind with no string type.
+  [[nodiscard]] Result<void> set(std::string_view name, std::string_view kind, std::string_view value);
+  void string_object(std::string_view kind, std::string_view value);
+  void date_object(std::optional<std::string_view> kind, const DateTime& time);
+  void bit_string(std::optional<uint8_t> unused_bits, std::span<const uint8_t> bits);
+  void open(FlatOp code, uint32_t count);  // Array or Struct
+  void context(std::string_view kind, uint32_t tag);
+
   // The whole program, valid while the object lives; nothing may be added after.
   std::span<const uint8_t> finish();
 
+ private:
   void op(FlatOp code) { ops_.push_back(static_cast<uint8_t>(code)); }
   void u8(uint8_t value) { ops_.push_back(value); }
   void u32(uint32_t value);
   void f64(double value);
   void octets(std::span<const uint8_t> bytes);
   void text(std::string_view value);
+  void millis(const DateTime& time);
+  void integer(bool negative, std::span<const uint64_t> words);
 
- private:
   FlatStorage own_;
   FlatStorage& storage_;
   Bytes& ops_;

@@ -38,7 +38,7 @@ Result<napi_value> to_js(napi_env env, const ASN1Data& node, size_t size_hint) {
 }
 
 ArrayToJs::ArrayToJs(uint32_t count, size_t size_hint) : program_(size_hint) {
-  program_.add_array_header(count);
+  program_.open(FlatOp::Array, count);
 }
 
 Result<void> ArrayToJs::add(const ASN1Data& element) { return program_.add(element); }
