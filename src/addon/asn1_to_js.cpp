@@ -3,7 +3,6 @@
 #include "addon/exports.hpp"
 #include "addon/to_js.hpp"
 #include "core/classify.hpp"
-#include "core/decode.hpp"
 #include "core/text.hpp"
 #include "napi/call.hpp"
 #include "napi/status.hpp"
@@ -34,8 +33,7 @@ Result<js::ByteSourceView> read_der(napi_env env, napi_value value) {
 
 Result<napi_value> decode_to_js(napi_env env, napi_value value) {
   ASN1_TRY_ASSIGN(js::ByteSourceView der, read_der(env, value));
-  ASN1_TRY_ASSIGN(ASN1Data node, decode_record(classify_view(der.bytes())));
-  return to_js(env, node, der.bytes().size());
+  return record_to_js(env, classify_view(der.bytes()));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "addon/to_js.hpp"
 
+#include "addon/flat_decode.hpp"
 #include "addon/flat_tree.hpp"
 #include "materialize_js.hpp"
 #include "napi/scratch.hpp"
@@ -34,6 +35,13 @@ Result<void> install_to_js(napi_env env) {
 Result<napi_value> to_js(napi_env env, const ASN1Data& node, size_t size_hint) {
   FlatProgram program(size_hint);
   ASN1_TRY(program.add(node));
+  return materialize(env, program);
+}
+
+Result<napi_value> record_to_js(napi_env env, const RecordView& record) {
+  FlatProgram program(record.data.size());
+  Nesting nesting;
+  ASN1_TRY(decode_flat(record, nesting, program));
   return materialize(env, program);
 }
 

@@ -7,6 +7,7 @@
 #include <node_api.h>
 
 #include "addon/flat_tree.hpp"
+#include "core/classify.hpp"
 #include "core/model.hpp"
 #include "core/result.hpp"
 
@@ -20,6 +21,10 @@ namespace asn1::addon {
 // whose value kind has no string type, or the failing Node-API call's status.
 // `size_hint`, the size of the encoding the node came from, sizes the program.
 [[nodiscard]] Result<napi_value> to_js(napi_env env, const ASN1Data& node, size_t size_hint = 0);
+
+// The JavaScript value of a record, decoded straight into the program (see
+// flat_decode.hpp): the failures of decode_record, then those above.
+[[nodiscard]] Result<napi_value> record_to_js(napi_env env, const RecordView& record);
 
 // An array whose elements are converted one by one as they are added, so a
 // failing element ends the conversion before any later one is looked at.

@@ -138,6 +138,11 @@ constexpr std::array<TaggedParse, 12> kTaggedAlternatives = {
 
 }  // namespace
 
+Result<SetValue> read_set(ByteView data) {
+  BerReader reader(data);
+  return take_tagged(reader, universal(kTagSet), set_value);
+}
+
 Result<ASN1Object> decode_object_choice(BerReader& reader, Nesting& nesting) {
   NestingLevel level(nesting);
   if (!level.entered()) return ErrorKind::MalformedData;

@@ -18,6 +18,9 @@ namespace asn1 {
 // kind dispatch of a record), so that one TLV counts as one level.
 [[nodiscard]] Result<ASN1Object> decode_object_alternatives(BerReader& reader, Nesting& nesting);
 
+// The Set alternative: a SET, read from the start of `data`, holding exactly
+// one SEQUENCE { OBJECT IDENTIFIER, character string }.
+[[nodiscard]] Result<SetValue> read_set(ByteView data);
 // Tries the context tags [0]..[11] in order, then takes any TLV as Unknown,
 // with the same shared-position rule. MalformedData when no TLV is left or
 // nesting passes kMaxDepth.

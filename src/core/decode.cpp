@@ -61,55 +61,24 @@ Result<void> decode_integer(ByteView data, ASN1Data& out) {
 }
 
 Result<void> decode_named_string(const RecordView& record, ASN1Data& out) {
-  if (record.tag_class != TagClass::Universal) return ErrorKind::UnknownStringFormat;
-  auto text = [&] { return read_character_string(record.data, record.tag, record.tag_class); };
+  auto text = read_named_string(record);
   switch (record.tag) {
     case 12:
-      return store<Utf8String>(text(), out);
+      return store<Utf8String>(std::move(text), out);
     case 19:
-      return store<PrintableString>(text(), out);
-    case 22:
-      return store<Ia5String>(text(), out);
+      return store<PrintableString>(std::move(text), out);
     default:
-      return ErrorKind::UnknownStringFormat;
+      return store<Ia5String>(std::move(text), out);
   }
 }
 
 Result<void> decode_time(const RecordView& record, ASN1Data& out) {
-  if (record.tag_class != TagClass::Universal ||
-      (record.tag != kTagUtcTime && record.tag != kTagGeneralizedTime))
-    return ErrorKind::UnknownDateFormat;
-  auto time = read_time(record.data);
-  if (!time) return std::move(time).failure();
-  if (time->generalized)
-    out.value.emplace<GeneralizedTime>(GeneralizedTime{time->value, 0});
+  ASN1_TRY_ASSIGN(const TimeValue time, read_record_time(record));
+  if (time.generalized)
+    out.value.emplace<GeneralizedTime>(GeneralizedTime{time.value, 0});
   else
-    out.value.emplace<UtcTime>(UtcTime{time->value});
+    out.value.emplace<UtcTime>(UtcTime{time.value});
   return {};
-}
-
-// The contents of a constructed SEQUENCE made of whole TLVs, with their
-// count. Other bytes give no contents (an empty SEQUENCE), unless they are
-// merely nested too deeply: that is refused like any other nesting overflow.
-struct SequenceContents {
-  ByteView contents;
-  uint64_t count = 0;
-};
-
-Result<SequenceContents> sequence_contents(ByteView data) {
-  auto unsplittable = [](ByteView at) -> Result<SequenceContents> {
-    if (nesting_too_deep(at)) return ErrorKind::MalformedData;
-    return SequenceContents{};
-  };
-  BerReader reader(data);
-  auto sequence = reader.read_tagged(universal(kTagSequence));
-  if (!sequence) return unsplittable(data);
-  if (!sequence->constructed) return SequenceContents{};
-  BerReader elements(sequence->contents);
-  uint64_t count = 0;
-  for (; !elements.empty(); ++count)
-    if (!elements.read_any()) return unsplittable(elements.rest());
-  return SequenceContents{sequence->contents, count};
 }
 
 Result<void> decode_into(const RecordView& record, Nesting& nesting, ASN1Data& out);
@@ -175,6 +144,22 @@ Result<void> decode_into(const RecordView& record, Nesting& nesting, ASN1Data& o
 
 }  // namespace
 
+Result<SequenceContents> sequence_contents(ByteView data) {
+  auto unsplittable = [](ByteView at) -> Result<SequenceContents> {
+    if (nesting_too_deep(at)) return ErrorKind::MalformedData;
+    return SequenceContents{};
+  };
+  BerReader reader(data);
+  auto sequence = reader.read_tagged(universal(kTagSequence));
+  if (!sequence) return unsplittable(data);
+  if (!sequence->constructed) return SequenceContents{};
+  BerReader elements(sequence->contents);
+  uint64_t count = 0;
+  for (; !elements.empty(); ++count)
+    if (!elements.read_any()) return unsplittable(elements.rest());
+  return SequenceContents{sequence->contents, count};
+}
+
 Result<bool> read_boolean(ByteView data) { return read_universal(data, 1, boolean_value); }
 
 Result<int64_t> read_integer_i64(ByteView data) { return read_universal(data, 2, integer_i64_value); }
@@ -184,6 +169,12 @@ Result<BigInt> read_integer_big(ByteView data) { return read_universal(data, 2, 
 Result<std::string> read_character_string(ByteView data, uint32_t tag, TagClass tag_class) {
   if (tag_class != TagClass::Universal || !is_read_string_tag(tag)) return ErrorKind::UnknownStringFormat;
   return read_universal(data, tag, [tag](const Tlv& tlv) { return character_string_value(tlv, tag); });
+}
+
+Result<std::string> read_named_string(const RecordView& record) {
+  if (record.tag_class != TagClass::Universal || (record.tag != 12 && record.tag != 19 && record.tag != 22))
+    return ErrorKind::UnknownStringFormat;
+  return read_character_string(record.data, record.tag, record.tag_class);
 }
 
 Result<Bytes> read_octet_string(ByteView data) {
@@ -207,6 +198,13 @@ Result<TimeValue> read_time(ByteView data) {
     if (!time) return std::move(time).failure();
     return TimeValue{*time, generalized};
   });
+}
+
+Result<TimeValue> read_record_time(const RecordView& record) {
+  if (record.tag_class != TagClass::Universal ||
+      (record.tag != kTagUtcTime && record.tag != kTagGeneralizedTime))
+    return ErrorKind::UnknownDateFormat;
+  return read_time(record.data);
 }
 
 Result<Bytes> read_any(ByteView data) {

@@ -25,6 +25,9 @@ namespace asn1 {
 // UnknownStringFormat unless `tag_class` is universal and `tag` one of 12, 18,
 // 19, 22, 26, 27, 28, 30; the TLV must carry that universal tag.
 [[nodiscard]] Result<std::string> read_character_string(ByteView data, uint32_t tag, TagClass tag_class);
+// The text of a record of the String kind: UnknownStringFormat unless it is
+// universal UTF8String (12), PrintableString (19) or IA5String (22).
+[[nodiscard]] Result<std::string> read_named_string(const RecordView& record);
 [[nodiscard]] Result<Bytes> read_octet_string(ByteView data);
 [[nodiscard]] Result<BitStringValue> read_bit_string(ByteView data);
 // Also UnknownOid for contents with fewer than two arcs.
@@ -37,8 +40,20 @@ struct TimeValue {
 // The first octet (0x05 for none) picks UTCTime 0x17 or GeneralizedTime 0x18;
 // any other gives MalformedData, text that does not parse its ParseError.
 [[nodiscard]] Result<TimeValue> read_time(ByteView data);
+// The time of a record of the Time kind: UnknownDateFormat unless it is
+// universal UTCTime or GeneralizedTime.
+[[nodiscard]] Result<TimeValue> read_record_time(const RecordView& record);
 // A copy of exactly the first TLV's octets.
 [[nodiscard]] Result<Bytes> read_any(ByteView data);
+
+// The contents of a constructed SEQUENCE made of whole TLVs, with their
+// count. Other bytes give no contents (an empty SEQUENCE), unless they are
+// merely nested too deeply: that is refused like any other nesting overflow.
+struct SequenceContents {
+  ByteView contents;
+  uint64_t count = 0;
+};
+[[nodiscard]] Result<SequenceContents> sequence_contents(ByteView data);
 
 // Decodes a record by its kind. Fails with MalformedData, UnknownStringFormat,
 // UnknownDateFormat or a time ParseError; past kMaxDepth levels, MalformedData.
