@@ -86,11 +86,8 @@ Result<napi_value> into_array(napi_env env, const DecoderRecord& record) {
   Nesting nesting;
   NestingLevel sequence_level(nesting);
   ArrayToJs array(static_cast<uint32_t>(iterator.count), record.data.size());
-  while (true) {
-    ASN1_TRY_ASSIGN(std::optional<ASN1Data> element, next_element(iterator, nesting));
-    if (!element) return array.finish(env);
-    ASN1_TRY(array.add(*element));
-  }
+  for (const ByteView item : iterator.items) ASN1_TRY(array.add(classify_view(item), nesting));
+  return array.finish(env);
 }
 
 Result<napi_value> into_big_int(napi_env env, const DecoderRecord& record) {

@@ -1,6 +1,6 @@
-// A decoded tree flattened into one byte program that a small JavaScript
-// materialiser turns into the result objects: building JS values one
-// Node-API call at a time costs several times more than building them in JS.
+// Decoded values as one byte program that a small JavaScript materialiser
+// turns into the result objects: building JS values one Node-API call at a
+// time costs several times more than building them in JS.
 #pragma once
 
 #include <cstdint>

@@ -49,7 +49,9 @@ ArrayToJs::ArrayToJs(uint32_t count, size_t size_hint) : program_(size_hint) {
   program_.open(FlatOp::Array, count);
 }
 
-Result<void> ArrayToJs::add(const ASN1Data& element) { return program_.add(element); }
+Result<void> ArrayToJs::add(const RecordView& element, Nesting& nesting) {
+  return decode_flat(element, nesting, program_);
+}
 
 Result<napi_value> ArrayToJs::finish(napi_env env) { return materialize(env, program_); }
 

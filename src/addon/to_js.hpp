@@ -1,13 +1,15 @@
-// Conversion of decoded ASN.1 nodes into JavaScript values and descriptive
-// objects. Native code flattens the tree into one program (flat_tree.hpp) and
-// a JavaScript materialiser, compiled once per environment, builds the values
-// from it: creating them one Node-API call at a time costs several times more.
+// Conversion of decoded ASN.1 values into JavaScript values and descriptive
+// objects. Native code writes them as one program (flat_tree.hpp), decoding
+// records straight into it or flattening a decoded node, and a JavaScript
+// materialiser, compiled once per environment, builds the values from it:
+// creating them one Node-API call at a time costs several times more.
 #pragma once
 
 #include <node_api.h>
 
 #include "addon/flat_tree.hpp"
 #include "core/classify.hpp"
+#include "core/nesting.hpp"
 #include "core/model.hpp"
 #include "core/result.hpp"
 
@@ -31,7 +33,8 @@ namespace asn1::addon {
 class ArrayToJs {
  public:
   ArrayToJs(uint32_t count, size_t size_hint);
-  [[nodiscard]] Result<void> add(const ASN1Data& element);
+  // Decodes the element straight into the array (see record_to_js).
+  [[nodiscard]] Result<void> add(const RecordView& element, Nesting& nesting);
   // The array; its length is the count given, so every element must be added.
   [[nodiscard]] Result<napi_value> finish(napi_env env);
 
