@@ -1,10 +1,14 @@
 // libFuzzer target over the decoding engine: the TLV reader, classification,
 // dispatch, both CHOICE decoders, the context reader, the SEQUENCE split and
-// the iterator record, every content routine, on the same input.
+// the iterator record, every content routine, on the same input; and the
+// decoding straight into the flat program against the tree flattened.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
+#include "addon/flat_decode.hpp"
+#include "addon/flat_tree.hpp"
 #include "core/choice.hpp"
 #include "core/classify.hpp"
 #include "core/decode.hpp"
@@ -93,12 +97,54 @@ void run_text_rules(ByteView data) {
   (void)asn1::ucs4be_to_utf8(data);
 }
 
+// Both ways to the flat program write the same octets or fail alike.
+void check_same(asn1::Result<void> direct, asn1::addon::FlatProgram& direct_program,
+                asn1::Result<void> through_tree, asn1::addon::FlatProgram& tree_program) {
+  check(direct.ok() == through_tree.ok());
+  if (!direct) {
+    check(direct.failure().display() == through_tree.failure().display());
+    return;
+  }
+  check(std::ranges::equal(direct_program.finish(), tree_program.finish()));
+}
+
+// A record as ASN1toJS converts it: decoded straight into the program, or
+// decoded as a tree and flattened.
+void compare_flat_record(ByteView data, const asn1::RecordView& record) {
+  asn1::addon::FlatProgram tree_program(data.size());
+  auto tree = asn1::decode_record(record);
+  asn1::Result<void> flattened = tree ? tree_program.add(*tree) : asn1::Result<void>(tree.failure());
+  asn1::addon::FlatProgram direct_program(data.size());
+  asn1::Nesting nesting;
+  check_same(asn1::addon::decode_flat(record, nesting, direct_program), direct_program, std::move(flattened),
+             tree_program);
+}
+
+// The elements of a SEQUENCE as intoArray converts them, one level taken
+// for the SEQUENCE itself; the first failure ends both walks.
+void compare_flat_elements(ByteView data) {
+  auto split = asn1::split_sequence(data);
+  if (!split) return;
+  asn1::addon::FlatProgram tree_program(data.size()), direct_program(data.size());
+  asn1::Nesting tree_nesting, direct_nesting;
+  asn1::NestingLevel tree_level(tree_nesting), direct_level(direct_nesting);
+  asn1::Result<void> through_tree, direct;
+  for (const ByteView item : split->items) {
+    auto element = asn1::next_element(*split, tree_nesting);
+    through_tree = element ? tree_program.add(**element) : asn1::Result<void>(element.failure());
+    direct = asn1::addon::decode_flat(asn1::classify_view(item), direct_nesting, direct_program);
+    if (!direct || !through_tree) break;
+  }
+  check_same(std::move(direct), direct_program, std::move(through_tree), tree_program);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   const ByteView data(bytes, size);
   const asn1::RecordView record = asn1::classify_view(data);
-  (void)asn1::decode_record(record);
+  compare_flat_record(data, record);
+  compare_flat_elements(data);
   walk_tlvs(data);
   walk_sequence(data);
   run_contexts(data);

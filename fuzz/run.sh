@@ -33,7 +33,8 @@ for target_src in "$root"/fuzz/*_fuzzer.cpp; do targets+=("$(basename "$target_s
 echo "== building ${targets[*]}"
 pids=()
 for target in "${targets[@]}"; do
-  "$cxx" "${flags[@]}" "$root/fuzz/$target.cpp" "$root"/src/core/*.cpp -o "$out/$target" &
+  "$cxx" "${flags[@]}" "$root/fuzz/$target.cpp" "$root"/src/core/*.cpp "$root"/src/addon/flat_*.cpp \
+    -o "$out/$target" &
   pids+=($!)
 done
 for pid in "${pids[@]}"; do wait "$pid"; done
