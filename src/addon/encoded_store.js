@@ -1,8 +1,8 @@
 // Keeps the DER of each ASN1Encoder instance (its octets as a one-byte
-// string, or null when the writer refused its tree) in a private field that
-// only this script reaches. A private field is an ordinary property store:
-// no write barrier of a WeakMap entry, no type tag, no backing store of an
-// ArrayBuffer to allocate and later sweep.
+// string, a large one in an ArrayBuffer, or null when the writer refused its
+// tree) in a private field that only this script reaches. A private field is
+// an ordinary property store: no write barrier of a WeakMap entry, no type
+// tag, and for the string no backing store to allocate and later sweep.
 // Compiled once per JavaScript environment; evaluates to the function that
 // stamps `instance` with `der`, or, called without `der`, gives what was
 // kept (undefined for any value that is no instance; a Proxy never is one).

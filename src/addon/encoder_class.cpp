@@ -20,9 +20,15 @@ namespace {
 // The store is the third script compiled into each environment.
 constexpr size_t kStoreSlot = 2;
 
-// The instance's DER as a one-byte string, or null when the writer refused the tree.
+// DER from this size on is kept in an ArrayBuffer: a one-byte string costs
+// less to make and to collect, but the host caps its length.
+constexpr size_t kLargeDer = size_t{1} << 20;
+
+// The instance's DER as a one-byte string or, when large, an ArrayBuffer;
+// null when the writer refused the tree.
 Result<napi_value> encoded(napi_env env, std::optional<std::span<const uint8_t>> der) {
   if (!der) return js::make_null(env);
+  if (der->size() >= kLargeDer) return js::make_arraybuffer(env, *der);
   return js::make_latin1_string(env, *der);
 }
 
@@ -35,9 +41,8 @@ Result<void> keep_encoded(napi_env env, napi_value instance, std::optional<std::
 }
 
 // Where the DER of an instance is copied out of its string: kept per thread
-// for the next call unless it grew large.
+// for the next call, and small, since strings hold less than kLargeDer.
 thread_local Bytes der_copy;
-constexpr size_t kKeptCopy = size_t{1} << 20;
 
 // What `use` makes of the DER of the instance; every reason of the writer is
 // reported as InvalidDataEncoding.
@@ -47,10 +52,14 @@ Result<napi_value> with_encoded_self(napi_env env, napi_value self, Use&& use) {
   ASN1_TRY_ASSIGN(napi_valuetype type, js::type_of(env, der));
   if (type == napi_undefined) return js::unwrap_failure<Encoder>();
   if (type == napi_null) return ErrorKind::InvalidDataEncoding;
+  if (type == napi_object) {
+    void* data = nullptr;
+    size_t length = 0;
+    ASN1_TRY(js::check(napi_get_arraybuffer_info(env, der, &data, &length)));
+    return use(std::span<const uint8_t>(static_cast<const uint8_t*>(data), length));
+  }
   ASN1_TRY(js::read_latin1_string(env, der, der_copy));
-  auto result = use(std::span<const uint8_t>(der_copy));
-  if (der_copy.capacity() > kKeptCopy) Bytes().swap(der_copy);
-  return result;
+  return use(std::span<const uint8_t>(der_copy));
 }
 
 napi_value encoder_constructor(napi_env env, napi_callback_info info) {
