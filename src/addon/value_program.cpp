@@ -130,7 +130,8 @@ class ProgramReader {
     if (depth > kMaxDepth) return nesting_too_deep();
     ASN1_TRY_ASSIGN(uint8_t code, u8());
     const auto op = static_cast<ValueOp>(code);
-    PlannedValue value(op);
+    // Filled where it is kept; a member's value added after it may move it.
+    PlannedValue& value = plan_.values.emplace_back(op);
     switch (op) {
       case ValueOp::Undefined:
       case ValueOp::Null:
@@ -165,7 +166,6 @@ class ProgramReader {
         break;
       case ValueOp::Array:
       case ValueOp::Struct:
-        plan_.values.push_back(value);
         return items(depth);
       case ValueOp::Oid:
       case ValueOp::PlainOid:
@@ -192,7 +192,6 @@ class ProgramReader {
       case ValueOp::End:
         return corrupt();
     }
-    plan_.values.push_back(value);
     return {};
   }
 
@@ -343,7 +342,6 @@ class ProgramReader {
     ASN1_TRY_ASSIGN(value.small, u8());
     ASN1_TRY_ASSIGN(value.tag, u32());
     if (value.small > 1) return corrupt();
-    plan_.values.push_back(value);
     ASN1_TRY(node(depth + 1));
     plan_.values.emplace_back(ValueOp::End);
     return {};
