@@ -34,9 +34,18 @@ function compare(title, contenders, items, { rounds = 15, warmupRounds = 3, minM
     const s = samples.get(c.name);
     const sorted = [...s].sort((a, b) => a - b);
     return { name: c.name, median: median(s), low: sorted[Math.floor(s.length * 0.25)],
-      high: sorted[Math.ceil(s.length * 0.75) - 1] };
+      high: sorted[Math.ceil(s.length * 0.75) - 1], samples: s };
   });
   return { title, rows };
+}
+
+// How many times slower one contender is than another: the median over
+// rounds of their ratio within a round, which a slow spell of the machine
+// shifts far less than it shifts either median.
+function ratio({ rows }, slower, faster) {
+  const get = (name) => rows.find((r) => r.name === name).samples;
+  const [a, b] = [get(slower), get(faster)];
+  return median(a.map((us, round) => us / b[round]));
 }
 
 function print({ title, rows }, baseline = rows[0].name) {
@@ -50,4 +59,4 @@ function print({ title, rows }, baseline = rows[0].name) {
   }
 }
 
-module.exports = { compare, print, median };
+module.exports = { compare, print, median, ratio };

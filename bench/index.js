@@ -2,17 +2,12 @@
 // `npm run bench`: this module against the pure-JavaScript ASN.1 libraries,
 // in one process, interleaved round by round; µs per operation and ratios.
 const asn1 = require('../lib');
-const { compare, print } = require('./harness');
+const { compare, print, ratio } = require('./harness');
 const { rootCertificates } = require('./corpus');
 const { decoders, rebuild, encoders } = require('./peers');
 
 const quick = process.argv.includes('--quick');
 const options = quick ? { rounds: 5, warmupRounds: 1, minMs: 20 } : { rounds: 15, warmupRounds: 3, minMs: 40 };
-
-function ratio(result, slower, faster) {
-  const get = (name) => result.rows.find((r) => r.name === name).median;
-  return get(slower) / get(faster);
-}
 
 function decodeSection() {
   const trees = rootCertificates.map((der) => asn1.ASN1toJS(der));
@@ -27,7 +22,7 @@ function decodeSection() {
   const result = compare(`decode: ${rootCertificates.length} root certificates, µs per certificate`,
     contenders, rootCertificates, options);
   print(result);
-  console.log('\nratios (how many times faster ASN1toJS is):');
+  console.log('\nratios (how many times faster ASN1toJS is; the median over rounds of the ratio within each round):');
   for (const peer of ['forge fromDer + value walk', 'asn1.js rfc5280 Certificate.decode',
     'asn1js fromBER + value walk', '@lapo/asn1js decode']) {
     console.log(`- vs ${peer}: ${ratio(result, peer, 'ASN1toJS').toFixed(2)}×`);
