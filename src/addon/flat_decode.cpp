@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/choice.hpp"
 #include "core/decode.hpp"
@@ -15,12 +16,23 @@ constexpr uint32_t kTagBitString = 3;
 constexpr uint32_t kTagOid = 6;
 constexpr uint32_t kTagSet = 17;
 
+// The elements of the SEQUENCEs being decoded, innermost last, delimited
+// once. Kept per thread for the next decoding, up to kKeptElements: a
+// decoding never runs JavaScript, so never starts another.
+thread_local std::vector<ByteView> element_stack;
+constexpr size_t kKeptElements = 4096;
+
 // The kind dispatch of decode_record, each value written in its shape as
 // soon as it is decoded. `depth` is the value's depth in the tree that
 // decode_record would build.
 class FlatDecoder {
  public:
-  FlatDecoder(Nesting& nesting, FlatProgram& out) : nesting_(nesting), out_(out) {}
+  FlatDecoder(Nesting& nesting, FlatProgram& out) : nesting_(nesting), out_(out), elements_(element_stack) {
+    if (elements_.capacity() > kKeptElements) std::vector<ByteView>().swap(elements_);
+    elements_.clear();
+  }
+  FlatDecoder(const FlatDecoder&) = delete;
+  FlatDecoder& operator=(const FlatDecoder&) = delete;
 
   [[nodiscard]] Result<void> decode(const RecordView& record) {
     ASN1_TRY(value(record, 0));
@@ -112,14 +124,12 @@ class FlatDecoder {
   }
 
   Result<void> sequence(ByteView data, size_t depth) {
-    ASN1_TRY_ASSIGN(const SequenceContents sequence, sequence_contents(data));
+    const size_t first = elements_.size();
+    ASN1_TRY_ASSIGN(const SequenceContents sequence, sequence_contents(data, &elements_));
+    const size_t end = elements_.size();
     out_.open(FlatOp::Array, static_cast<uint32_t>(sequence.count));
-    BerReader elements(sequence.contents);
-    while (!elements.empty()) {
-      auto element = elements.read_any();  // Cannot fail: every element was delimited.
-      if (!element) return ErrorKind::MalformedData;
-      ASN1_TRY(value(classify_view(element->whole), depth + 1));
-    }
+    for (size_t i = first; i < end; ++i) ASN1_TRY(value(classify_view(elements_[i]), depth + 1));
+    elements_.resize(first);
     return {};
   }
 
@@ -178,6 +188,7 @@ class FlatDecoder {
   Nesting& nesting_;
   FlatProgram& out_;
   std::optional<Failure> shape_failure_;
+  std::vector<ByteView>& elements_;
 };
 
 }  // namespace

@@ -144,8 +144,10 @@ Result<void> decode_into(const RecordView& record, Nesting& nesting, ASN1Data& o
 
 }  // namespace
 
-Result<SequenceContents> sequence_contents(ByteView data) {
-  auto unsplittable = [](ByteView at) -> Result<SequenceContents> {
+Result<SequenceContents> sequence_contents(ByteView data, std::vector<ByteView>* elements) {
+  const size_t kept = elements ? elements->size() : 0;
+  auto unsplittable = [&](ByteView at) -> Result<SequenceContents> {
+    if (elements) elements->resize(kept);
     if (nesting_too_deep(at)) return ErrorKind::MalformedData;
     return SequenceContents{};
   };
@@ -153,10 +155,13 @@ Result<SequenceContents> sequence_contents(ByteView data) {
   auto sequence = reader.read_tagged(universal(kTagSequence));
   if (!sequence) return unsplittable(data);
   if (!sequence->constructed) return SequenceContents{};
-  BerReader elements(sequence->contents);
+  BerReader items(sequence->contents);
   uint64_t count = 0;
-  for (; !elements.empty(); ++count)
-    if (!elements.read_any()) return unsplittable(elements.rest());
+  for (; !items.empty(); ++count) {
+    auto element = items.read_any();
+    if (!element) return unsplittable(items.rest());
+    if (elements) elements->push_back(element->whole);
+  }
   return SequenceContents{sequence->contents, count};
 }
 
@@ -227,15 +232,8 @@ Result<ASN1Data> decode_record(const RecordView& record) {
 Result<ASN1Data> decode(const DecoderRecord& record) { return decode_record(view_of(record)); }
 
 Result<SequenceIterator> split_sequence(ByteView data) {
-  ASN1_TRY_ASSIGN(const SequenceContents sequence, sequence_contents(data));
   SequenceIterator iterator;
-  iterator.items.reserve(sequence.count);
-  BerReader elements(sequence.contents);
-  while (!elements.empty()) {
-    auto element = elements.read_any();  // Cannot fail: every element was delimited.
-    if (!element) return ErrorKind::MalformedData;
-    iterator.items.push_back(element->whole);
-  }
+  ASN1_TRY_ASSIGN(const SequenceContents sequence, sequence_contents(data, &iterator.items));
   iterator.count = sequence.count;
   return iterator;
 }

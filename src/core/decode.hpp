@@ -49,11 +49,14 @@ struct TimeValue {
 // The contents of a constructed SEQUENCE made of whole TLVs, with their
 // count. Other bytes give no contents (an empty SEQUENCE), unless they are
 // merely nested too deeply: that is refused like any other nesting overflow.
+// With `elements`, each element's TLV is appended to it, in order (none for
+// an empty SEQUENCE).
 struct SequenceContents {
   ByteView contents;
   uint64_t count = 0;
 };
-[[nodiscard]] Result<SequenceContents> sequence_contents(ByteView data);
+[[nodiscard]] Result<SequenceContents> sequence_contents(ByteView data,
+                                                         std::vector<ByteView>* elements = nullptr);
 
 // Decodes a record by its kind. Fails with MalformedData, UnknownStringFormat,
 // UnknownDateFormat or a time ParseError; past kMaxDepth levels, MalformedData.
