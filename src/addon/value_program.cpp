@@ -31,6 +31,14 @@ HostError nesting_too_deep() {
 
 HostError invalid_date() { return {status::kDateExpected, "Found invalid date"}; }
 
+// Declares `lhs` from a read of the program; a read past its end makes the
+// program corrupt.
+#define ASN1_READ(lhs, read) ASN1_READ_AT(lhs, read, ASN1_TRY_CONCAT(asn1_read_, __LINE__))
+#define ASN1_READ_AT(lhs, read, tmp) \
+  auto tmp = (read);                 \
+  if (!tmp) return corrupt();        \
+  lhs = *tmp
+
 // Node-API's conversion of a number to int64: fractions toward zero, NaN and
 // infinities 0, the rest saturated.
 int64_t host_int64(double number) {
@@ -128,7 +136,7 @@ class ProgramReader {
 
   [[nodiscard]] Result<void> node(size_t depth) {
     if (depth > kMaxDepth) return nesting_too_deep();
-    ASN1_TRY_ASSIGN(uint8_t code, u8());
+    ASN1_READ(uint8_t code, u8());
     const auto op = static_cast<ValueOp>(code);
     // Filled where it is kept; a member's value added after it may move it.
     PlannedValue& value = plan_.values.emplace_back(op);
@@ -139,12 +147,12 @@ class ProgramReader {
       case ValueOp::False:
         break;
       case ValueOp::Number: {
-        ASN1_TRY_ASSIGN(double number, f64());
+        ASN1_READ(double number, f64());
         value.integer = host_int64(number);
         break;
       }
       case ValueOp::Int64: {
-        ASN1_TRY_ASSIGN(uint64_t bits, u64());
+        ASN1_READ(uint64_t bits, u64());
         value.integer = static_cast<int64_t>(bits);
         break;
       }
@@ -181,7 +189,7 @@ class ProgramReader {
         ASN1_TRY(date_object(value));
         break;
       case ValueOp::BitString: {
-        ASN1_TRY_ASSIGN(value.small, u8());
+        ASN1_READ(value.small, u8());
         ASN1_TRY_ASSIGN(value.octets, owned_octets());
         break;
       }
@@ -196,52 +204,64 @@ class ProgramReader {
   }
 
  private:
-  Result<std::span<const uint8_t>> take(size_t n) {
-    if (n > rest_.size()) return corrupt();
+  // The fixed-size reads give nothing past the end of the program; every
+  // caller reports that as a corrupt program. Plain optionals, not Results:
+  // a program is hundreds of reads.
+  std::optional<std::span<const uint8_t>> take(size_t n) {
+    if (n > rest_.size()) return std::nullopt;
     auto taken = rest_.first(n);
     rest_ = rest_.subspan(n);
     return taken;
   }
-  Result<uint8_t> u8() {
-    ASN1_TRY_ASSIGN(auto bytes, take(1));
-    return bytes[0];
+  std::optional<uint8_t> u8() {
+    if (rest_.empty()) return std::nullopt;
+    const uint8_t octet = rest_[0];
+    rest_ = rest_.subspan(1);
+    return octet;
   }
-  Result<uint32_t> u32() {
-    ASN1_TRY_ASSIGN(auto bytes, take(4));
-    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+  std::optional<uint32_t> u32() {
+    auto bytes = take(4);
+    if (!bytes) return std::nullopt;
+    const auto& b = *bytes;
+    return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16 |
+           static_cast<uint32_t>(b[3]) << 24;
   }
-  Result<uint64_t> u64() {
-    ASN1_TRY_ASSIGN(auto bytes, take(8));
+  std::optional<uint64_t> u64() {
+    auto bytes = take(8);
+    if (!bytes) return std::nullopt;
     uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i) bits = bits << 8 | bytes[i];
+    for (int i = 7; i >= 0; --i) bits = bits << 8 | (*bytes)[i];
     return bits;
   }
-  Result<double> f64() {
-    ASN1_TRY_ASSIGN(uint64_t bits, u64());
+  std::optional<double> f64() {
+    auto bits = u64();
+    if (!bits) return std::nullopt;
     double value;
-    std::memcpy(&value, &bits, sizeof value);
+    std::memcpy(&value, &*bits, sizeof value);
     return value;
   }
   Result<std::span<const uint8_t>> owned_octets() {
-    ASN1_TRY_ASSIGN(uint32_t length, u32());
-    if (length != kKeptOctets) return take(length);
+    ASN1_READ(uint32_t length, u32());
+    if (length != kKeptOctets) {
+      ASN1_READ(auto bytes, take(length));
+      return bytes;
+    }
     if (kept_.empty()) return corrupt();
     std::span<const uint8_t> bytes = kept_.front();
     kept_ = kept_.subspan(1);
     return bytes;
   }
   Result<std::string_view> text() {
-    ASN1_TRY_ASSIGN(uint32_t length, u32());
-    ASN1_TRY_ASSIGN(auto bytes, take(length));
+    ASN1_READ(uint32_t length, u32());
+    ASN1_READ(auto bytes, take(length));
     if (!is_valid_utf8(bytes)) return corrupt();
     return text_of(bytes);
   }
   // UTF-16 units as UTF-8; a lone surrogate is refused as the host's text
   // reading refuses it.
   Result<std::string> units() {
-    ASN1_TRY_ASSIGN(uint32_t count, u32());
-    ASN1_TRY_ASSIGN(auto bytes, take(size_t{count} * 2));
+    ASN1_READ(uint32_t count, u32());
+    ASN1_READ(auto bytes, take(size_t{count} * 2));
     auto text = utf16be_to_utf8(bytes);
     if (!text) return HostError{status::kInvalidArg, "invalid utf-16: lone surrogate found"};
     return text;
@@ -260,7 +280,7 @@ class ProgramReader {
   }
 
   Result<int64_t> big_integer() {
-    ASN1_TRY_ASSIGN(uint8_t negative, u8());
+    ASN1_READ(uint8_t negative, u8());
     ASN1_TRY_ASSIGN(std::string_view hex, text());
     auto magnitude = hex_decode(hex);
     if (!magnitude || negative > 1) return corrupt();
@@ -270,7 +290,7 @@ class ProgramReader {
 
   // A two-digit year names only 1950..2049; every other year needs four digits.
   Result<void> plain_date(PlannedValue& value) {
-    ASN1_TRY_ASSIGN(double millis, f64());
+    ASN1_READ(double millis, f64());
     const auto instant = instant_of(millis);
     if (!instant) return ErrorKind::MalformedData;
     value.instant = *instant;
@@ -294,12 +314,12 @@ class ProgramReader {
   }
 
   Result<void> set(PlannedValue& value) {
-    ASN1_TRY_ASSIGN(uint8_t name_op, u8());
+    ASN1_READ(uint8_t name_op, u8());
     if (name_op == static_cast<uint8_t>(ValueOp::Fail)) return stopped();
     const auto name_kind = static_cast<ValueOp>(name_op);
     if (name_kind != ValueOp::Oid && name_kind != ValueOp::PlainOid) return corrupt();
     ASN1_TRY(oid(name_kind, value));
-    ASN1_TRY_ASSIGN(uint8_t op, u8());
+    ASN1_READ(uint8_t op, u8());
     if (op == static_cast<uint8_t>(ValueOp::Text)) {
       ASN1_TRY_ASSIGN(value.text, text());
       value.kind = kind_of(infer_string_kind(value.text));
@@ -321,7 +341,7 @@ class ProgramReader {
 
   Result<void> date_object(PlannedValue& value) {
     ASN1_TRY_ASSIGN(value.kind, text());
-    ASN1_TRY_ASSIGN(double millis, f64());
+    ASN1_READ(double millis, f64());
     const auto instant = instant_of(millis);
     if (!instant) return invalid_date();
     const std::optional<int32_t> offset = local_utc_offset(instant->seconds);
@@ -339,8 +359,8 @@ class ProgramReader {
 
   // The Context, the contained value, then End.
   Result<void> context(PlannedValue& value, size_t depth) {
-    ASN1_TRY_ASSIGN(value.small, u8());
-    ASN1_TRY_ASSIGN(value.tag, u32());
+    ASN1_READ(value.small, u8());
+    ASN1_READ(value.tag, u32());
     if (value.small > 1) return corrupt();
     ASN1_TRY(node(depth + 1));
     plan_.values.emplace_back(ValueOp::End);
@@ -350,7 +370,7 @@ class ProgramReader {
   // The failure that stopped the JavaScript reader.
   Failure stopped() {
     auto reason = u8();
-    if (!reason) return reason.failure();
+    if (!reason) return corrupt();
     switch (static_cast<FailReason>(*reason)) {
       case FailReason::Kind: {
         auto kind = u8();

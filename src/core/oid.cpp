@@ -33,36 +33,30 @@ constexpr std::array<OidName, 14> kOidNames = {{
 
 std::span<const uint32_t> arcs_of(const OidName& row) { return {row.arcs.data(), row.arc_count}; }
 
-// One piece of dotted text as an unsigned 32-bit decimal.
-Result<uint32_t> parse_arc(std::string_view piece) {
-  if (piece.empty()) return ParseError::Empty;
-  if (piece[0] == '+') {
-    piece.remove_prefix(1);
-    if (piece.empty()) return ParseError::InvalidDigit;
-  }
-  uint64_t value = 0;
-  for (char c : piece) {
-    if (c < '0' || c > '9') return ParseError::InvalidDigit;
-    value = value * 10 + static_cast<uint64_t>(c - '0');
-    if (value > UINT32_MAX) return ParseError::PosOverflow;
-  }
-  return static_cast<uint32_t>(value);
-}
-
-// Calls on_arc with each piece of a dotted text in order, or fails with the
-// failure of the first piece that does not parse. One scan: the pieces are
-// short, so looking for each dot first would cost more than the digits.
+// Calls on_arc with each piece of a dotted text in order, each an unsigned
+// 32-bit decimal with one optional leading "+", or fails with the failure of
+// the first piece that does not parse: Empty, InvalidDigit, or PosOverflow
+// where the digits so far pass 2^32 - 1. One scan over the text.
 template <typename OnArc>
 Result<void> visit_dotted(std::string_view text, OnArc&& on_arc) {
-  size_t start = 0;
-  for (size_t i = 0; i <= text.size(); ++i) {
-    if (i < text.size() && text[i] != '.') continue;
-    auto arc = parse_arc(text.substr(start, i - start));
-    if (!arc) return std::move(arc).failure();
-    on_arc(*arc);
-    start = i + 1;
+  size_t i = 0;
+  while (true) {
+    const size_t start = i;
+    if (i < text.size() && text[i] == '+') ++i;
+    const size_t digits = i;
+    uint64_t value = 0;
+    for (; i < text.size() && text[i] != '.'; ++i) {
+      const char c = text[i];
+      if (c < '0' || c > '9') return ParseError::InvalidDigit;
+      value = value * 10 + static_cast<uint64_t>(c - '0');
+      if (value > UINT32_MAX) return ParseError::PosOverflow;
+    }
+    if (i == start) return ParseError::Empty;
+    if (i == digits) return ParseError::InvalidDigit;  // a "+" alone
+    on_arc(static_cast<uint32_t>(value));
+    if (i == text.size()) return {};
+    ++i;  // past the dot
   }
-  return {};
 }
 
 }  // namespace

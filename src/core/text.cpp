@@ -2,6 +2,7 @@
 #include "core/text.hpp"
 
 #include <array>
+#include <cstring>
 
 namespace asn1 {
 namespace {
@@ -134,6 +135,13 @@ Result<Bytes> hex_decode(std::string_view text) {
 bool is_valid_utf8(std::span<const uint8_t> bytes) {
   size_t i = 0;
   while (i < bytes.size()) {
+    // Runs of ASCII, the usual text, eight octets at a time.
+    constexpr uint64_t kHighBits = 0x8080808080808080;
+    uint64_t word;
+    while (i + sizeof word <= bytes.size() &&
+           (std::memcpy(&word, bytes.data() + i, sizeof word), !(word & kHighBits)))
+      i += sizeof word;
+    if (i == bytes.size()) break;
     const uint8_t lead = bytes[i];
     if (lead < 0x80) {
       ++i;
