@@ -3,10 +3,10 @@
 #include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "core/choice.hpp"
 #include "core/decode.hpp"
+#include "core/decode_dispatch.hpp"
 #include "core/limits.hpp"
 
 namespace asn1::addon {
@@ -16,185 +16,126 @@ constexpr uint32_t kTagBitString = 3;
 constexpr uint32_t kTagOid = 6;
 constexpr uint32_t kTagSet = 17;
 
-// The elements of the SEQUENCEs being decoded, innermost last, delimited
-// once. Kept per thread for the next decoding, up to kKeptElements: a
-// decoding never runs JavaScript, so never starts another.
-thread_local std::vector<ByteView> element_stack;
-constexpr size_t kKeptElements = 4096;
-
-// The kind dispatch of decode_record, each value written in its shape as
-// soon as it is decoded. `depth` is the value's depth in the tree that
-// decode_record would build.
-class FlatDecoder {
+// The first failure of a shape, kept until decoding ends.
+class ShapeFailure {
  public:
-  FlatDecoder(Nesting& nesting, FlatProgram& out) : nesting_(nesting), out_(out), elements_(element_stack) {
-    if (elements_.capacity() > kKeptElements) std::vector<ByteView>().swap(elements_);
-    elements_.clear();
+  void note(Result<void> shaped) {
+    if (!shaped && !failure_) failure_ = std::move(shaped).failure();
   }
-  FlatDecoder(const FlatDecoder&) = delete;
-  FlatDecoder& operator=(const FlatDecoder&) = delete;
-
-  [[nodiscard]] Result<void> decode(const RecordView& record) {
-    ASN1_TRY(value(record, 0));
-    if (shape_failure_) return std::move(*shape_failure_);
+  Result<void> result() && {
+    if (failure_) return std::move(*failure_);
     return {};
   }
 
  private:
-  // The first failure of a shape is kept until decoding ends.
-  void note(Result<void> shaped) {
-    if (!shaped && !shape_failure_) shape_failure_ = std::move(shaped).failure();
-  }
-  void check_depth(size_t depth) {
-    if (depth > kMaxDepth) note(ErrorKind::MalformedData);
+  std::optional<Failure> failure_;
+};
+
+// Writes each value in its shape as soon as it is decoded. `depth` is the
+// value's depth in the tree that decode_record would build.
+class FlatSink {
+ public:
+  FlatSink(FlatProgram& out, size_t depth, ShapeFailure& shape) : out_(out), depth_(depth), shape_(shape) {
+    if (depth > kMaxDepth) shape.note(ErrorKind::MalformedData);
   }
 
-  Result<void> value(const RecordView& record, size_t depth) {
-    NestingLevel level(nesting_);
-    if (!level.entered()) return ErrorKind::MalformedData;
-    check_depth(depth);
-    const ByteView data = record.data;
-    switch (record.kind) {
-      case ValueKind::Bool: {
-        ASN1_TRY_ASSIGN(const bool boolean, read_boolean(data));
-        out_.boolean(boolean);
-        return {};
-      }
-      case ValueKind::Integer: {
-        if (auto small = read_integer_i64(data)) {
-          out_.integer(*small);
-          return {};
-        }
-        auto big = read_integer_big(data);
-        if (!big) return ErrorKind::MalformedData;
-        out_.integer(*big);
-        return {};
-      }
-      case ValueKind::BigInteger: {
-        ASN1_TRY_ASSIGN(const BigInt big, read_integer_big(data));
-        out_.integer(big);
-        return {};
-      }
-      case ValueKind::OtherString: {
-        ASN1_TRY_ASSIGN(const std::string text, read_character_string(data, record.tag, record.tag_class));
-        out_.plain_text(text);
-        return {};
-      }
-      case ValueKind::String:
-        return named_string(record);
-      case ValueKind::OctetString: {
-        ASN1_TRY_ASSIGN(const Bytes octets, read_octet_string(data));
-        out_.buffer(octets);
-        return {};
-      }
-      case ValueKind::Sequence:
-        return sequence(data, depth);
-      case ValueKind::Object:
-        return object(record, depth);
-      case ValueKind::Time: {
-        ASN1_TRY_ASSIGN(const TimeValue time, read_record_time(record));
-        if (time.generalized)
-          out_.generalized_time(time.value, 0);
-        else
-          out_.utc_time(time.value);
-        return {};
-      }
-      case ValueKind::Unknown: {
-        ASN1_TRY_ASSIGN(const Bytes raw, read_any(data));
-        out_.array_buffer(raw);
-        return {};
-      }
-      case ValueKind::Null:
-      case ValueKind::Undefined:
-        out_.null();
-        return {};
-    }
-    return ErrorKind::MalformedData;  // Not reached: every kind is handled above.
-  }
-
-  Result<void> named_string(const RecordView& record) {
-    ASN1_TRY_ASSIGN(const std::string text, read_named_string(record));
-    if (record.tag == 12)
+  void boolean(bool value) { out_.boolean(value); }
+  void integer(int64_t value) { out_.integer(value); }
+  void integer(const BigInt& value) { out_.integer(value); }
+  void text(const std::string& text) { out_.plain_text(text); }
+  void named_string(uint32_t tag, const std::string& text) {
+    if (tag == 12)
       out_.utf8_string(text);
-    else if (record.tag == 19)
+    else if (tag == 19)
       out_.plain_text(text);
     else
       out_.ia5_string(text);
-    return {};
   }
+  void octets(const Bytes& octets) { out_.buffer(octets); }
+  void time(const TimeValue& time) {
+    if (time.generalized)
+      out_.generalized_time(time.value, 0);
+    else
+      out_.utc_time(time.value);
+  }
+  void raw(const Bytes& octets) { out_.array_buffer(octets); }
+  void null() { out_.null(); }
 
-  Result<void> sequence(ByteView data, size_t depth) {
-    const size_t first = elements_.size();
-    ASN1_TRY_ASSIGN(const SequenceContents sequence, sequence_contents(data, &elements_));
-    const size_t end = elements_.size();
-    out_.open(FlatOp::Array, static_cast<uint32_t>(sequence.count));
-    for (size_t i = first; i < end; ++i) ASN1_TRY(value(classify_view(elements_[i]), depth + 1));
-    elements_.resize(first);
-    return {};
+  struct Elements {
+    FlatSink& parent;
+    FlatSink element() { return parent.child(); }
+  };
+  Elements sequence(uint64_t count) {
+    out_.open(FlatOp::Array, static_cast<uint32_t>(count));
+    return Elements{*this};
   }
 
   // The object CHOICE when its first TLV is the alternative it names and
   // decodes as one; any other case goes through the tree, which tries the
-  // alternatives in turn over the shared position. The level is taken.
-  Result<void> object(const RecordView& record, size_t depth) {
-    const ByteView data = record.data;
-    if (record.tag_class == TagClass::Context) return context(data, depth);
-    if (record.tag == kTagOid) {
+  // alternatives in turn over the shared position.
+  Result<void> object(ByteView data, Nesting& nesting) {
+    const RecordView head = classify_view(data);
+    if (head.tag_class == TagClass::Context) return context(data, nesting);
+    if (head.tag == kTagOid) {
       if (auto oid = read_object_identifier(data)) {
         out_.oid(oid->oid);
         return {};
       }
-    } else if (record.tag == kTagSet) {
+    } else if (head.tag == kTagSet) {
       if (auto set = read_set(data)) {
-        note(out_.set(set->name.oid, set->value.kind, set->value.value));
+        shape_.note(out_.set(set->name.oid, set->value.kind, set->value.value));
         return {};
       }
-    } else if (record.tag == kTagBitString) {
+    } else if (head.tag == kTagBitString) {
       if (auto bits = read_bit_string(data)) {
         out_.bit_string(bits->unused_bits, bits->bits);
         return {};
       }
     }
-    return through_tree(data, depth);
+    return through_tree(data, nesting);
   }
+
+ private:
+  FlatSink child() { return FlatSink(out_, depth_ + 1, shape_); }
 
   // A context-class first TLV: every universal alternative refuses it
   // without moving, so the context reader takes it.
-  Result<void> context(ByteView data, size_t depth) {
+  Result<void> context(ByteView data, Nesting& nesting) {
     BerReader reader(data);
     auto tlv = reader.read_any();
-    if (!tlv) return through_tree(data, depth);
+    if (!tlv) return through_tree(data, nesting);
     const RecordView head = classify_view(tlv->whole);
     const ByteView contents = tlv->whole.subspan(tlv->header_size());
+    out_.context(head.constructed ? "explicit" : "implicit", head.tag);
+    FlatSink inner = child();
     if (!head.constructed) {
-      out_.context("implicit", head.tag);
-      check_depth(depth + 1);
-      out_.array_buffer(contents);
+      out_.array_buffer(contents);  // the raw contents, as the inner value
       return {};
     }
-    out_.context("explicit", head.tag);
-    if (!value(classify_view(contents), depth + 1)) return ErrorKind::MalformedData;
+    if (!decode_by_kind(classify_view(contents), nesting, inner)) return ErrorKind::MalformedData;
     return {};
   }
 
-  Result<void> through_tree(ByteView data, size_t depth) {
+  Result<void> through_tree(ByteView data, Nesting& nesting) {
     BerReader reader(data);
-    auto object = decode_object_alternatives(reader, nesting_);
+    auto object = decode_object_alternatives(reader, nesting);
     if (!object) return ErrorKind::MalformedData;
-    note(out_.add(make_object(std::move(object->value)), depth));
+    shape_.note(out_.add(make_object(std::move(object->value)), depth_));
     return {};
   }
 
-  Nesting& nesting_;
   FlatProgram& out_;
-  std::optional<Failure> shape_failure_;
-  std::vector<ByteView>& elements_;
+  size_t depth_;
+  ShapeFailure& shape_;
 };
 
 }  // namespace
 
 Result<void> decode_flat(const RecordView& record, Nesting& nesting, FlatProgram& out) {
-  return FlatDecoder(nesting, out).decode(record);
+  ShapeFailure shape;
+  FlatSink root(out, 0, shape);
+  ASN1_TRY(decode_by_kind(record, nesting, root));
+  return std::move(shape).result();
 }
 
 }  // namespace asn1::addon

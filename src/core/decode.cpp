@@ -1,11 +1,13 @@
-// Content routines, the kind dispatch, the SEQUENCE split and the context
-// reader. Nested elements are decoded from spans; only payloads are copied.
+// Content routines, the value model's sink of the kind dispatch, the SEQUENCE
+// split and the context reader. Nested elements are decoded from spans; only
+// payloads are copied.
 #include "core/decode.hpp"
 
 #include <memory>
 #include <utility>
 
 #include "core/choice.hpp"
+#include "core/decode_dispatch.hpp"
 #include "core/values.hpp"
 
 namespace asn1 {
@@ -39,108 +41,62 @@ auto read_universal(ByteView data, uint32_t tag, Parse parse) -> decltype(parse(
   return parse(*tlv);
 }
 
-// Stores a routine's value in `out` as the alternative `Node`, or keeps its
-// failure. Nodes are built where they are kept: moving one up through each
-// level of Results costs more than decoding it.
-template <typename Node, typename T>
-Result<void> store(Result<T> value, ASN1Data& out) {
-  if (!value) return std::move(value).failure();
-  out.value.emplace<Node>(Node{std::move(*value)});
-  return {};
-}
+// Builds each value where it is kept: moving one up through each level of
+// Results costs more than decoding it.
+class TreeSink {
+ public:
+  explicit TreeSink(ASN1Data& node) : node_(node) {}
 
-Result<void> decode_integer(ByteView data, ASN1Data& out) {
-  if (auto small = read_integer_i64(data)) {
-    out.value.emplace<int64_t>(*small);
+  void boolean(bool value) { node_.value.emplace<bool>(value); }
+  void integer(int64_t value) { node_.value.emplace<int64_t>(value); }
+  void integer(BigInt value) { node_.value.emplace<BigInt>(std::move(value)); }
+  void text(std::string text) { node_.value.emplace<Text>(Text{std::move(text)}); }
+  void named_string(uint32_t tag, std::string text) {
+    if (tag == 12)
+      node_.value.emplace<Utf8String>(Utf8String{std::move(text)});
+    else if (tag == 19)
+      node_.value.emplace<PrintableString>(PrintableString{std::move(text)});
+    else
+      node_.value.emplace<Ia5String>(Ia5String{std::move(text)});
+  }
+  void octets(Bytes octets) { node_.value.emplace<OctetString>(OctetString{std::move(octets)}); }
+  void time(const TimeValue& time) {
+    if (time.generalized)
+      node_.value.emplace<GeneralizedTime>(GeneralizedTime{time.value, 0});
+    else
+      node_.value.emplace<UtcTime>(UtcTime{time.value});
+  }
+  void raw(Bytes octets) { node_.value.emplace<RawData>(RawData{std::move(octets)}); }
+  void null() { node_.value.emplace<Null>(); }
+
+  // The items are reserved to their count, so that none moves while the
+  // next one is decoded.
+  struct Items {
+    std::vector<ASN1Data>& items;
+    TreeSink element() { return TreeSink(items.emplace_back()); }
+  };
+  Items sequence(uint64_t count) {
+    auto& items = node_.value.emplace<Array>().items;
+    items.reserve(count);
+    return Items{items};
+  }
+
+  Result<void> object(ByteView data, Nesting& nesting) {
+    BerReader reader(data);
+    auto object = decode_object_alternatives(reader, nesting);
+    if (!object) return ErrorKind::MalformedData;
+    node_.value.emplace<ObjectNode>(ObjectNode{std::make_unique<ASN1Object>(std::move(*object))});
     return {};
   }
-  auto big = read_integer_big(data);
-  if (!big) return ErrorKind::MalformedData;
-  out.value.emplace<BigInt>(std::move(*big));
-  return {};
-}
 
-Result<void> decode_named_string(const RecordView& record, ASN1Data& out) {
-  auto text = read_named_string(record);
-  switch (record.tag) {
-    case 12:
-      return store<Utf8String>(std::move(text), out);
-    case 19:
-      return store<PrintableString>(std::move(text), out);
-    default:
-      return store<Ia5String>(std::move(text), out);
-  }
-}
+ private:
+  ASN1Data& node_;
+};
 
-Result<void> decode_time(const RecordView& record, ASN1Data& out) {
-  ASN1_TRY_ASSIGN(const TimeValue time, read_record_time(record));
-  if (time.generalized)
-    out.value.emplace<GeneralizedTime>(GeneralizedTime{time.value, 0});
-  else
-    out.value.emplace<UtcTime>(UtcTime{time.value});
-  return {};
-}
+// Elements past this many are not kept for the next decoding.
+constexpr size_t kKeptElements = 4096;
 
-Result<void> decode_into(const RecordView& record, Nesting& nesting, ASN1Data& out);
-
-// Elements are decoded straight from the checked contents; no list of them
-// is kept.
-Result<void> decode_sequence(ByteView data, Nesting& nesting, ASN1Data& out) {
-  ASN1_TRY_ASSIGN(const SequenceContents sequence, sequence_contents(data));
-  auto& items = out.value.emplace<Array>().items;
-  items.reserve(sequence.count);
-  BerReader elements(sequence.contents);
-  while (!elements.empty()) {
-    auto element = elements.read_any();  // Cannot fail: every element was delimited above.
-    if (!element) return ErrorKind::MalformedData;
-    ASN1_TRY(decode_into(classify_view(element->whole), nesting, items.emplace_back()));
-  }
-  return {};
-}
-
-// decode_into has taken this TLV's level already.
-Result<void> decode_object(ByteView data, Nesting& nesting, ASN1Data& out) {
-  BerReader reader(data);
-  auto object = decode_object_alternatives(reader, nesting);
-  if (!object) return ErrorKind::MalformedData;
-  out.value.emplace<ObjectNode>(ObjectNode{std::make_unique<ASN1Object>(std::move(*object))});
-  return {};
-}
-
-// Decodes a record by its kind into `out`; on failure `out` holds part of a
-// value and is to be dropped.
-Result<void> decode_into(const RecordView& record, Nesting& nesting, ASN1Data& out) {
-  NestingLevel level(nesting);
-  if (!level.entered()) return ErrorKind::MalformedData;
-  const ByteView data = record.data;
-  switch (record.kind) {
-    case ValueKind::Bool:
-      return store<bool>(read_boolean(data), out);
-    case ValueKind::Integer:
-      return decode_integer(data, out);
-    case ValueKind::BigInteger:
-      return store<BigInt>(read_integer_big(data), out);
-    case ValueKind::OtherString:
-      return store<Text>(read_character_string(data, record.tag, record.tag_class), out);
-    case ValueKind::String:
-      return decode_named_string(record, out);
-    case ValueKind::OctetString:
-      return store<OctetString>(read_octet_string(data), out);
-    case ValueKind::Sequence:
-      return decode_sequence(data, nesting, out);
-    case ValueKind::Object:
-      return decode_object(data, nesting, out);
-    case ValueKind::Time:
-      return decode_time(record, out);
-    case ValueKind::Unknown:
-      return store<RawData>(read_any(data), out);
-    case ValueKind::Null:
-    case ValueKind::Undefined:
-      out.value.emplace<Null>();
-      return {};
-  }
-  return ErrorKind::MalformedData;  // Not reached: every kind is handled above.
-}
+thread_local std::vector<ByteView> element_stack;
 
 }  // namespace
 
@@ -218,9 +174,17 @@ Result<Bytes> read_any(ByteView data) {
   return Bytes(tlv->whole.begin(), tlv->whole.end());
 }
 
+ElementRange::ElementRange() : stack_(element_stack), first_(element_stack.size()) {}
+
+ElementRange::~ElementRange() {
+  stack_.resize(first_);
+  if (first_ == 0 && stack_.capacity() > kKeptElements) std::vector<ByteView>().swap(stack_);
+}
+
 Result<ASN1Data> decode_record(const RecordView& record, Nesting& nesting) {
   ASN1Data out;
-  ASN1_TRY(decode_into(record, nesting, out));
+  TreeSink sink(out);
+  ASN1_TRY(decode_by_kind(record, nesting, sink));
   return out;
 }
 
