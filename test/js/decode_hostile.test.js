@@ -92,9 +92,13 @@ test('nesting past the limit fails in a worker thread', async () => {
     const header = ${header.toString()};
     const cases = Object.fromEntries(Object.entries(workerData.cases).map(([k, v]) => [k, Buffer.from(v)]));
     parentPort.postMessage(outcomes(asn1, cases));`;
+  // Under ASan (the sanitizer run preloads it) native frames grow several
+  // times over, so only the sanitized worker gets more than the default 4 MiB.
+  const sanitized = /libasan/.test(process.env.LD_PRELOAD || '');
   const worker = new Worker(source, {
     eval: true,
     workerData: { lib: path.join(__dirname, '..', '..', 'lib'), cases: payloads() },
+    resourceLimits: sanitized ? { stackSizeMb: 16 } : {},
   });
   const result = await new Promise((resolve, reject) => {
     worker.once('message', resolve);
