@@ -114,15 +114,24 @@ Result<std::string> oid_text_from_arcs(std::span<const uint32_t> arcs) {
   return print_dotted(arcs);
 }
 
+namespace {
+
+// The arcs of a registered name into `arcs`; UnknownOid for any other text.
+Result<void> named_arcs(std::string_view name, Arcs& arcs) {
+  auto named = oid_arcs_by_name(name);
+  if (!named) return ErrorKind::UnknownOid;
+  arcs.assign(named->begin(), named->end());
+  return {};
+}
+
+}  // namespace
+
 Result<void> check_oid_text(std::string_view text, Arcs& arcs) {
   if (is_dotted(text)) {
     ASN1_TRY(parse_dotted(text, arcs));
     if (oid_arcs_valid(arcs)) return {};
   }
-  auto named = oid_arcs_by_name(text);
-  if (!named) return ErrorKind::UnknownOid;
-  arcs.assign(named->begin(), named->end());
-  return {};
+  return named_arcs(text, arcs);
 }
 
 Result<void> check_oid_text(std::string_view text) {
@@ -131,13 +140,8 @@ Result<void> check_oid_text(std::string_view text) {
 }
 
 Result<void> oid_arcs_for_encoding(std::string_view text, Arcs& arcs) {
-  if (is_dotted(text)) {
-    if (!parse_dotted(text, arcs)) return ErrorKind::UnknownOid;
-    return {};
-  }
-  auto named = oid_arcs_by_name(text);
-  if (!named) return ErrorKind::UnknownOid;
-  arcs.assign(named->begin(), named->end());
+  if (!is_dotted(text)) return named_arcs(text, arcs);
+  if (!parse_dotted(text, arcs)) return ErrorKind::UnknownOid;
   return {};
 }
 
