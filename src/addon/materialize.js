@@ -3,13 +3,28 @@
 // environment; evaluates to the materialising function.
 (function () {
   'use strict';
-  // Taken once, so that later changes to these globals cannot reach in.
-  const { utf8Slice, latin1Slice, copy } = Buffer.prototype;
+  // The program lives in memory the addon reuses from call to call, so
+  // nothing it reaches may be looked up at call time: every built-in used is
+  // taken here, once, and called as it was. A getter or method that user
+  // code puts on a prototype later never sees the program.
+  const uncurry = Function.prototype.bind.bind(Function.prototype.call);
+  const typedArrayPrototype = Object.getPrototypeOf(Uint8Array.prototype);
+  const getter = (prototype, name) => uncurry(Object.getOwnPropertyDescriptor(prototype, name).get);
+  const typedArrayBuffer = getter(typedArrayPrototype, 'buffer');
+  const typedArrayOffset = getter(typedArrayPrototype, 'byteOffset');
+  const typedArrayLength = getter(typedArrayPrototype, 'length');
+  const setBytes = uncurry(typedArrayPrototype.set);
+  const utf8Slice = uncurry(Buffer.prototype.utf8Slice);
+  const latin1Slice = uncurry(Buffer.prototype.latin1Slice);
+  const substring = uncurry(String.prototype.substring);
+  const defineProperty = Object.defineProperty;
   const newBuffer = Buffer.allocUnsafe;
-  const sliceArrayBuffer = ArrayBuffer.prototype.slice;
+  const NativeUint8Array = Uint8Array;
+  const NativeArrayBuffer = ArrayBuffer;
   const NativeDate = Date;
   const NativeBigInt = BigInt;
   const NativeArray = Array;
+  const NativeError = Error;
   const kHandCopyLimit = 32;
   // A double is read as its two words (low first, as the addon writes them)
   // through these: a DataView per call, and the Buffer's .buffer it needs,
@@ -17,21 +32,47 @@
   const numberView = new Float64Array(1);
   const numberWords = new Uint32Array(numberView.buffer);
 
+  // A program that does not follow the format is a fault of the addon's;
+  // reading stops at the first octet out of place.
+  function corrupt() {
+    const error = new NativeError('asn1-native: corrupt decoding program');
+    defineProperty(error, 'code', { value: 'GenericFailure', writable: true, enumerable: true, configurable: true });
+    throw error;
+  }
+
   // The program is the first `length` octets of a Buffer the addon reuses
-  // from call to call: nothing handed out may point into it.
+  // from call to call: nothing handed out may point into it, and it is only
+  // ever passed to the built-ins taken above.
   return function materialize(program, length) {
-    let at = 1;
+    if (!(length >= 5 && length <= typedArrayLength(program))) corrupt();
+    const programBuffer = typedArrayBuffer(program);
+    const programOffset = typedArrayOffset(program);
+    let at = 5;
     // The texts, decoded at once; each text operand is a length in UTF-16
     // code units cut from them in order (substring is cheap, a decoding
     // call per text is not).
-    const textsAt = u32();
-    const texts = (program[0] === 1 ? utf8Slice : latin1Slice).call(program, textsAt, length);
+    const textsAt = wordAt(1);
+    if (textsAt < at || textsAt > length) corrupt();
+    const texts = (program[0] === 1 ? utf8Slice : latin1Slice)(program, textsAt, length);
     let textAt = 0;
 
+    // Every operand read is checked against the end of the operations, so
+    // a faulty program can neither read past them nor loop.
+    function need(n) {
+      if (at + n > textsAt) corrupt();
+    }
+    function wordAt(i) {
+      return (program[i] | (program[i + 1] << 8) | (program[i + 2] << 16) | (program[i + 3] << 24)) >>> 0;
+    }
     function u32() {
-      const value = (program[at] | (program[at + 1] << 8) | (program[at + 2] << 16) | (program[at + 3] << 24)) >>> 0;
+      need(4);
+      const value = wordAt(at);
       at += 4;
       return value;
+    }
+    function u8() {
+      need(1);
+      return program[at++];
     }
     function f64() {
       numberWords[0] = u32();
@@ -43,43 +84,54 @@
       if (length >= 0x80000000) {
         // Not well-formed UTF-8: its octets stay in place, decoded alone.
         const start = at;
+        need(length - 0x80000000);
         at += length - 0x80000000;
-        return utf8Slice.call(program, start, at);
+        return utf8Slice(program, start, at);
       }
       const start = textAt;
       textAt += length;
-      return texts.substring(start, textAt);
+      if (textAt > texts.length) corrupt();
+      return substring(texts, start, textAt);
+    }
+    // A view of the program's next `length` octets, for copying out of it
+    // only: it never leaves this script.
+    function programView(length) {
+      need(length);
+      const view = new NativeUint8Array(programBuffer, programOffset + at, length);
+      at += length;
+      return view;
     }
     // Byte values are copies in Buffers of Node's own making (small ones
     // come from its pool, as for any Buffer.from). Short ones are copied by
-    // hand: Buffer copy makes a view of the source first, which costs more.
+    // hand: a view of the source first costs more.
     function octets() {
       const length = u32();
       const out = newBuffer(length);
       if (length <= kHandCopyLimit) {
+        need(length);
         for (let i = 0; i < length; i++) out[i] = program[at + i];
+        at += length;
       } else {
-        copy.call(program, out, 0, at, at + length);
+        setBytes(out, programView(length), 0);
       }
-      at += length;
       return out;
     }
     function arrayBuffer() {
       const length = u32();
-      const start = program.byteOffset + at;
-      at += length;
-      return sliceArrayBuffer.call(program.buffer, start, start + length);
+      const out = new NativeArrayBuffer(length);
+      if (length) setBytes(new NativeUint8Array(out), programView(length), 0);
+      return out;
     }
 
     function value() {
-      switch (program[at++]) {
+      switch (u8()) {
         case 0: return null;
         case 1: return undefined;
         case 2: return true;
         case 3: return false;
         case 4: return NativeBigInt(f64());
         case 5: {
-          const negative = program[at++] === 1;
+          const negative = u8() === 1;
           const magnitude = NativeBigInt('0x' + text());
           return negative ? -magnitude : magnitude;
         }
@@ -98,7 +150,7 @@
         }
         case 11: return new NativeDate(f64());
         case 12: {
-          if (program[at++] === 1) {
+          if (u8() === 1) {
             const kind = text();
             return { type: 'date', kind, date: new NativeDate(f64()) };
           }
@@ -110,8 +162,8 @@
           return { type: 'set', name: { type: 'oid', oid }, value: value() };
         }
         case 15: {
-          const hasCount = program[at++] === 1;
-          const count = program[at++];
+          const hasCount = u8() === 1;
+          const count = u8();
           const bits = octets();
           return hasCount ? { type: 'bitstring', value: bits, unusedBits: count } : { type: 'bitstring', value: bits };
         }
@@ -132,10 +184,12 @@
           return { type: 'context', kind, value: tag, contains: value() };
         }
         default:
-          throw new Error('asn1-native: corrupt decoding program');
+          return corrupt();
       }
     }
 
-    return value();
+    const result = value();
+    if (at !== textsAt || textAt !== texts.length) corrupt();
+    return result;
   };
 })()

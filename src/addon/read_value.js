@@ -13,7 +13,9 @@
 // native code calls with its limits and helpers.
 (function (maxDepth, minMillis, maxMillis, verify, propertyNames, keep) {
   'use strict';
-  // Taken once, so that later changes to these globals cannot reach in.
+  // Taken once, so that later changes to these globals cannot reach in: the
+  // block below is reused from call to call, so it is only ever handed to
+  // these, never to a member looked up when the call runs.
   const uncurry = Function.prototype.bind.bind(Function.prototype.call);
   const typedArrayPrototype = Object.getPrototypeOf(Uint8Array.prototype);
   const getter = (prototype, name) => uncurry(Object.getOwnPropertyDescriptor(prototype, name).get);
@@ -26,7 +28,9 @@
   const dataViewLength = getter(DataView.prototype, 'byteLength');
   const arrayBufferLength = getter(ArrayBuffer.prototype, 'byteLength');
   const setBytes = uncurry(typedArrayPrototype.set);
-  const subarray = uncurry(typedArrayPrototype.subarray);
+  const setUint32 = uncurry(DataView.prototype.setUint32);
+  const setFloat64 = uncurry(DataView.prototype.setFloat64);
+  const setBigInt64 = uncurry(DataView.prototype.setBigInt64);
   const charCodeAt = uncurry(String.prototype.charCodeAt);
   const sliceText = uncurry(String.prototype.slice);
   const toStringHex = uncurry(BigInt.prototype.toString);
@@ -72,23 +76,28 @@
   const kStandingOids = 256;
   const standingOids = new NativeSet();
 
-  let block = new NativeUint8Array(4096);
-  let view = new NativeDataView(block.buffer);
+  const kFirstBlock = 4096;
+  let block, view, capacity;
   let at = 0;
   let busy = false;
+  fresh();
 
+  // The first `length` octets of the block, or those from `start` on: a view
+  // made by the constructor taken above, which no species lookup can steer.
+  function blockView(start, length) {
+    return new NativeUint8Array(typedArrayBuffer(block), start, length);
+  }
   // The check stays small enough to be inlined into every write; growing is
   // kept apart.
   function reserve(n) {
-    if (at + n > block.length) grow(n);
+    if (at + n > capacity) grow(n);
   }
   function grow(n) {
-    let size = block.length * 2;
+    let size = capacity > 0 ? capacity * 2 : kFirstBlock;
     while (size < at + n) size *= 2;
     const larger = new NativeUint8Array(size);
-    setBytes(larger, subarray(block, 0, at), 0);
-    block = larger;
-    view = new NativeDataView(block.buffer);
+    setBytes(larger, blockView(0, at), 0);
+    use(larger);
   }
   function u8(value) {
     reserve(1);
@@ -96,18 +105,18 @@
   }
   function u32(value) {
     reserve(4);
-    view.setUint32(at, value, true);
+    setUint32(view, at, value, true);
     at += 4;
   }
   const kMinInt64 = -(2n ** 63n), kMaxInt64 = 2n ** 63n - 1n;
   function i64(value) {
     reserve(8);
-    view.setBigInt64(at, value, true);
+    setBigInt64(view, at, value, true);
     at += 8;
   }
   function f64(value) {
     reserve(8);
-    view.setFloat64(at, value, true);
+    setFloat64(view, at, value, true);
     at += 8;
   }
   // UTF-8, a lone surrogate written as U+FFFD as the host writes it.
@@ -121,8 +130,8 @@
       if (c >= 0x80) break;
       block[p++] = c;
     }
-    if (i < n) p += encodeInto(encoder, i ? sliceText(s, i) : s, subarray(block, p)).written;
-    view.setUint32(at, p - at - 4, true);
+    if (i < n) p += encodeInto(encoder, i ? sliceText(s, i) : s, blockView(p)).written;
+    setUint32(view, at, p - at - 4, true);
     at = p;
   }
   // UTF-16 big-endian units exactly as held, so that native code sees a lone surrogate.
@@ -218,7 +227,7 @@
       block[start + 5 + i] = c;
     }
     if (digits === 0) return false;
-    view.setUint32(start + 1, n, true);
+    setUint32(view, start + 1, n, true);
     at = start + 5 + n;
     return true;
   }
@@ -463,13 +472,19 @@
   // The program of one value; a getter's own exception propagates. A call
   // from inside a getter (the encoder used while reading) gets its own block.
   function fresh() {
-    block = new NativeUint8Array(4096);
-    view = new NativeDataView(block.buffer);
+    use(new NativeUint8Array(kFirstBlock));
+  }
+  function use(larger) {
+    block = larger;
+    view = new NativeDataView(typedArrayBuffer(block));
+    capacity = typedArrayLength(block);
   }
 
   return function readValue(value) {
-    const outer = busy ? { block, view, at } : null;
-    if (outer) fresh();
+    const outer = busy ? { block, view, capacity, at } : null;
+    // A block whose memory is gone (it never leaves this script, so this is
+    // a guard, not a path) is replaced rather than written.
+    if (outer || typedArrayLength(block) !== capacity) fresh();
     busy = true;
     at = 0;
     try {
@@ -478,13 +493,13 @@
       } catch (error) {
         if (error !== stop) throw error;
       }
-      return subarray(block, 0, at);
+      return blockView(0, at);
     } finally {
       if (outer) {
-        ({ block, view, at } = outer);
+        ({ block, view, capacity, at } = outer);
       } else {
         busy = false;
-        if (block.length > kKeptBlock) fresh();
+        if (capacity > kKeptBlock) fresh();
       }
     }
   };

@@ -14,8 +14,6 @@ namespace asn1::js {
 
 struct ScratchBuffer {
   napi_ref buffer = nullptr;
-  uint8_t* data = nullptr;
-  size_t capacity = 0;
   bool busy = false;
 };
 

@@ -3,19 +3,19 @@
 namespace asn1::js {
 
 Failure as_operation_failure(Failure failure) {
-  if (failure.host()) return HostError{status::kGenericFailure, failure.display()};
+  const HostError* host = failure.host();
+  if (host && host->status != status::kPendingException)
+    return HostError{status::kGenericFailure, failure.display()};
   return failure;
 }
 
 void throw_failure(napi_env env, const Failure& failure) {
   HostError host = failure.host() ? *failure.host() : HostError{status::kGenericFailure, failure.display()};
-  if (host.status == status::kPendingException) return;
+  // An exception already pending (the caller's own, or the termination of
+  // a worker) is left exactly as it is: Node-API throws it once the callback
+  // returns, and taking it to throw again would lose a termination.
   bool pending = false;
-  if (napi_is_exception_pending(env, &pending) == napi_ok && pending) {
-    napi_value exception;
-    if (napi_get_and_clear_last_exception(env, &exception) == napi_ok) napi_throw(env, exception);
-    return;
-  }
+  if (napi_is_exception_pending(env, &pending) != napi_ok || pending) return;
   std::string_view code = status_name(host.status);
   napi_value code_value, message_value, error;
   if (napi_create_string_utf8(env, code.data(), code.size(), &code_value) != napi_ok) return;

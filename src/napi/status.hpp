@@ -18,12 +18,13 @@ namespace asn1::js {
 }
 
 // A host error met inside an operation: it keeps its text but reaches
-// JavaScript under the code GenericFailure.
+// JavaScript under the code GenericFailure. A pending exception stays one.
 [[nodiscard]] Failure as_operation_failure(Failure failure);
 
 // Throws the failure of a callback: a host error with its own status, any
 // other failure with GenericFailure and its display text. A JavaScript
-// exception already pending (a throwing getter) propagates unchanged.
+// exception already pending (a throwing getter, a worker's termination)
+// propagates unchanged and is never cleared.
 void throw_failure(napi_env env, const Failure& failure);
 
 // Runs a callback body and throws its failure; returns null on failure.

@@ -104,3 +104,38 @@ test('terminating a worker in the middle of its loop leaves the others working',
   assert.strictEqual(mainThreadDigest(), expected);
   assert.deepStrictEqual(await finalMessage(startWorker(10)), { digest: expected, agreed: true });
 });
+
+// Each worker loops over long calls in both directions, so that terminate()
+// lands inside the addon or inside one of its scripts; the termination must
+// pass through them and stop the worker at once, every time.
+const kBusyLoop = `
+  const { parentPort, workerData } = require('node:worker_threads');
+  const { ASN1toJS, JStoASN1 } = require(workerData.library);
+  const value = Array.from({ length: 50000 }, (_, i) => [i, 'x' + i, { type: 'oid', oid: '1.2.3.' + i }]);
+  const der = Buffer.from(JStoASN1(value).toBER());
+  parentPort.postMessage({ looping: true });
+  for (;;) {
+    ASN1toJS(der);
+    JStoASN1(value).toBER();
+  }
+`;
+
+test('a worker busy in long calls is terminated promptly, every time', async () => {
+  const kRounds = 10, kAtOnce = 4, kBoundMs = 5000;
+  for (let round = 0; round < kRounds; round++) {
+    await Promise.all(Array.from({ length: kAtOnce }, async () => {
+      const worker = new Worker(kBusyLoop, { eval: true, workerData: { library } });
+      worker.unref(); // a worker that never stops must not keep the run alive
+      await new Promise((resolve, reject) => {
+        worker.once('message', resolve);
+        worker.once('error', reject);
+      });
+      await new Promise((resolve) => setTimeout(resolve, Math.random() * 50));
+      let timer;
+      const late = new Promise((resolve) => { timer = setTimeout(resolve, kBoundMs, 'still running'); });
+      const outcome = await Promise.race([worker.terminate(), late]);
+      clearTimeout(timer);
+      assert.strictEqual(outcome, 1, `round ${round}: terminate() did not finish within ${kBoundMs} ms`);
+    }));
+  }
+});
