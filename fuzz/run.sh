@@ -30,11 +30,14 @@ flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -I"$root/src" -I"$root"
 targets=()
 for target_src in "$root"/fuzz/*_fuzzer.cpp; do targets+=("$(basename "$target_src" .cpp)"); done
 
+# What the native tests link: the core and the bridge layer (src/bridge and the flat program).
+sources=("$root"/src/core/*.cpp "$root"/src/addon/flat_*.cpp)
+for source in "$root"/src/bridge/*.cpp; do [ -e "$source" ] && sources+=("$source"); done
+
 echo "== building ${targets[*]}"
 pids=()
 for target in "${targets[@]}"; do
-  "$cxx" "${flags[@]}" "$root/fuzz/$target.cpp" "$root"/src/core/*.cpp "$root"/src/addon/flat_*.cpp \
-    -o "$out/$target" &
+  "$cxx" "${flags[@]}" "$root/fuzz/$target.cpp" "${sources[@]}" -o "$out/$target" &
   pids+=($!)
 done
 for pid in "${pids[@]}"; do wait "$pid"; done

@@ -1,6 +1,7 @@
 // Builds the result of a decoding from the program the addon writes for it
-// (see flat_tree.hpp for the operation codes). Compiled once per JavaScript
-// environment; evaluates to the materialising function.
+// (see flat_tree.hpp for the operation codes, whose numbers the build writes
+// in place of the names FlatOp.* and FlatTexts.*). Compiled once per
+// JavaScript environment; evaluates to the materialising function.
 (function () {
   'use strict';
   // The program lives in memory the addon reuses from call to call, so
@@ -53,7 +54,7 @@
     // call per text is not).
     const textsAt = wordAt(1);
     if (textsAt < at || textsAt > length) corrupt();
-    const texts = (program[0] === 1 ? utf8Slice : latin1Slice)(program, textsAt, length);
+    const texts = (program[0] === FlatTexts.Utf8 ? utf8Slice : latin1Slice)(program, textsAt, length);
     let textAt = 0;
 
     // Every operand read is checked against the end of the operations, so
@@ -125,49 +126,49 @@
 
     function value() {
       switch (u8()) {
-        case 0: return null;
-        case 1: return undefined;
-        case 2: return true;
-        case 3: return false;
-        case 4: return NativeBigInt(f64());
-        case 5: {
+        case FlatOp.Null: return null;
+        case FlatOp.Undefined: return undefined;
+        case FlatOp.True: return true;
+        case FlatOp.False: return false;
+        case FlatOp.SafeInteger: return NativeBigInt(f64());
+        case FlatOp.HexInteger: {
           const negative = u8() === 1;
           const magnitude = NativeBigInt('0x' + text());
           return negative ? -magnitude : magnitude;
         }
-        case 6: return text();
-        case 7: {
+        case FlatOp.Text: return text();
+        case FlatOp.StringObject: {
           const kind = text();
           return { type: 'string', kind, value: text() };
         }
-        case 8: return octets();
-        case 9: return arrayBuffer();
-        case 10: {
+        case FlatOp.Buffer: return octets();
+        case FlatOp.ArrayBuffer: return arrayBuffer();
+        case FlatOp.Array: {
           const count = u32();
           const array = new NativeArray(count);
           for (let i = 0; i < count; i++) array[i] = value();
           return array;
         }
-        case 11: return new NativeDate(f64());
-        case 12: {
+        case FlatOp.Date: return new NativeDate(f64());
+        case FlatOp.DateObject: {
           if (u8() === 1) {
             const kind = text();
             return { type: 'date', kind, date: new NativeDate(f64()) };
           }
           return { type: 'date', date: new NativeDate(f64()) };
         }
-        case 13: return { type: 'oid', oid: text() };
-        case 14: {
+        case FlatOp.Oid: return { type: 'oid', oid: text() };
+        case FlatOp.Set: {
           const oid = text();
           return { type: 'set', name: { type: 'oid', oid }, value: value() };
         }
-        case 15: {
+        case FlatOp.BitString: {
           const hasCount = u8() === 1;
           const count = u8();
           const bits = octets();
           return hasCount ? { type: 'bitstring', value: bits, unusedBits: count } : { type: 'bitstring', value: bits };
         }
-        case 16: {
+        case FlatOp.Struct: {
           const count = u32();
           const fieldNames = new NativeArray(count);
           const values = {};
@@ -178,7 +179,7 @@
           }
           return { type: 'struct', fieldNames, value: values };
         }
-        case 17: {
+        case FlatOp.Context: {
           const kind = text();
           const tag = f64();
           return { type: 'context', kind, value: tag, contains: value() };

@@ -1,5 +1,5 @@
 // Reads a caller's JavaScript value for the encoder and describes it in one
-// byte program (see value_program.hpp for the operation codes), which native
+// byte program (see bridge/value_ops.hpp for the operation codes), which native
 // code turns into the tree, checking every part of it again. Reading values
 // here costs a fraction of one Node-API call per read. The reads, their order
 // and the point where a failure stops them are those of the conversion:
@@ -9,8 +9,10 @@
 // native code (object identifier texts, string kinds, local time), the node
 // is written and `verify` asks native code whether it stands; when it does
 // not, reading stops there and native code reports the failure.
-// Compiled once per JavaScript environment; evaluates to the factory that
-// native code calls with its limits and helpers.
+// The build writes the C++ numbers in place of the names ValueOp.*,
+// FailReason.*, JsType.* and ErrorKind.*. Compiled once per JavaScript
+// environment; evaluates to the factory that native code calls with its
+// limits and helpers.
 (function (maxDepth, minMillis, maxMillis, verify, propertyNames, keep) {
   'use strict';
   // Taken once, so that later changes to these globals cannot reach in: the
@@ -47,18 +49,6 @@
   const setHas = uncurry(Set.prototype.has);
   const setAdd = uncurry(Set.prototype.add);
   const setSize = getter(Set.prototype, 'size');
-
-  // Operation codes and failure reasons, as value_program.hpp numbers them.
-  const END = 0, UNDEFINED = 1, NULL = 2, TRUE = 3, FALSE = 4, NUMBER = 5, BIGINT = 6, TEXT = 7, BYTES = 8,
-    DATE = 9, ARRAY = 10, OID = 11, SET = 12, STRING_OBJECT = 13, DATE_OBJECT = 14, BITSTRING = 15,
-    STRUCT = 16, CONTEXT = 17, FAIL = 18, PLAIN_OID = 19, INT64 = 20;
-  const KIND = 0, TOO_DEEP = 1, MISMATCH = 2, OPTIONAL_MISMATCH = 3, NOT_ARRAY = 4, FIELD_NAME = 5,
-    NO_ENCODING = 6;
-  // Error kinds, by their number in the module's table.
-  const UNKNOWN_OBJECT = 1, UNKNOWN_FIELD_PROPERTY = 2, UNKNOWN_STRING_FORMAT = 4, UNKNOWN_DATE_FORMAT = 5,
-    INVALID_BIT_STRING = 8, INVALID_CONTEXT_NON_SEQUENCE = 12;
-  // Value types, as Node-API numbers them.
-  const T_NUMBER = 3, T_STRING = 4, T_OBJECT = 6;
 
   // Programs up to this size keep their block for the next call.
   const kKeptBlock = 1 << 20;
@@ -157,11 +147,11 @@
     at += n;
   }
   function fail(reason) {
-    u8(FAIL);
+    u8(ValueOp.Fail);
     u8(reason);
   }
   function failKind(kind) {
-    fail(KIND);
+    fail(FailReason.Kind);
     u8(kind);
     throw stop;
   }
@@ -192,14 +182,14 @@
   // Tests of `typeof x === '…'` compile to type checks; a switch on typeof
   // would build the type's name first.
   function typeNumber(value) {
-    if (typeof value === 'string') return T_STRING;
-    if (typeof value === 'number') return T_NUMBER;
-    if (typeof value === 'object') return value === null ? 1 : isExternal(value) ? 8 : T_OBJECT;
-    if (typeof value === 'undefined') return 0;
-    if (typeof value === 'boolean') return 2;
-    if (typeof value === 'symbol') return 5;
-    if (typeof value === 'function') return 7;
-    return 9; // bigint
+    if (typeof value === 'string') return JsType.String;
+    if (typeof value === 'number') return JsType.Number;
+    if (typeof value === 'object') return value === null ? JsType.Null : isExternal(value) ? JsType.External : JsType.Object;
+    if (typeof value === 'undefined') return JsType.Undefined;
+    if (typeof value === 'boolean') return JsType.Boolean;
+    if (typeof value === 'symbol') return JsType.Symbol;
+    if (typeof value === 'function') return JsType.Function;
+    return JsType.BigInt;
   }
   // Writes a dotted text of this form (first arc 0 to 2, at least two arcs,
   // each of at most nine digits), which always passes the native check, as
@@ -211,7 +201,7 @@
     if (n < 3 || first < 48 || first > 50 || charCodeAt(s, 1) !== 46) return false;
     reserve(5 + n);
     const start = at;
-    block[start] = PLAIN_OID;
+    block[start] = ValueOp.PlainOid;
     block[start + 5] = first;
     block[start + 6] = 46;
     let digits = 0;
@@ -240,7 +230,7 @@
   function typed(value, name, expected) {
     const type = typeNumber(value);
     if (type !== expected) {
-      fail(MISMATCH);
+      fail(FailReason.Mismatch);
       text(name);
       u8(expected);
       u8(type);
@@ -251,48 +241,48 @@
 
   function node(value, depth) {
     if (depth > maxDepth) {
-      fail(TOO_DEEP);
+      fail(FailReason.TooDeep);
       throw stop;
     }
     if (typeof value === 'object') {
-      if (value === null) return u8(NULL);
+      if (value === null) return u8(ValueOp.Null);
       return objectNode(value, depth);
     }
     if (typeof value === 'string') {
-      u8(TEXT);
+      u8(ValueOp.Text);
       return text(value);
     }
     if (typeof value === 'number') {
-      u8(NUMBER);
+      u8(ValueOp.Number);
       return f64(value);
     }
-    if (typeof value === 'undefined') return u8(UNDEFINED);
-    if (typeof value === 'boolean') return u8(value ? TRUE : FALSE);
+    if (typeof value === 'undefined') return u8(ValueOp.Undefined);
+    if (typeof value === 'boolean') return u8(value ? ValueOp.True : ValueOp.False);
     if (typeof value === 'bigint') {
       // Within 64 bits it goes whole, spared the text: the octets are the same.
       if (value >= kMinInt64 && value <= kMaxInt64) {
-        u8(INT64);
+        u8(ValueOp.Int64);
         return i64(value);
       }
-      u8(BIGINT);
+      u8(ValueOp.BigInt);
       const negative = value < 0n;
       u8(negative ? 1 : 0);
       const hex = toStringHex(negative ? -value : value, 16);
       return text(hex.length & 1 ? '0' + hex : hex);
     }
-    fail(NO_ENCODING);
+    fail(FailReason.NoEncoding);
     throw stop;
   }
 
   function objectNode(value, depth) {
     if (isView(value)) {
-      u8(BYTES);
+      u8(ValueOp.Bytes);
       return octets(viewBytes(value));
     }
     if (isRealArray(value)) return arrayNode(value, depth);
     if (isDate(value)) {
       const time = dateTime(value);
-      u8(DATE);
+      u8(ValueOp.Date);
       f64(time);
       // Native code refuses it with its own failure.
       if (!(time >= minMillis && time <= maxMillis)) throw stop;
@@ -303,10 +293,10 @@
     const type = value.type;
     if (typeof type !== 'string') {
       if (isExternal(value)) {
-        fail(NO_ENCODING);
+        fail(FailReason.NoEncoding);
         throw stop;
       }
-      failKind(UNKNOWN_OBJECT);
+      failKind(ErrorKind.UnknownObject);
     }
     switch (type) {
       case 'oid': return oid(value);
@@ -316,27 +306,27 @@
       case 'bitstring': return bitString(value);
       case 'struct': return struct(value, depth);
       case 'context': return context(value, depth);
-      default: failKind(UNKNOWN_FIELD_PROPERTY);
+      default: failKind(ErrorKind.UnknownFieldProperty);
     }
   }
 
   function arrayNode(array, depth) {
-    u8(ARRAY);
+    u8(ValueOp.Array);
     const length = array.length;
     for (let i = 0; i < length; i++) {
       const item = array[i];
       // An undefined item (a hole) writes nothing: a sparse array costs no program.
       if (item !== undefined) node(item, depth + 1);
     }
-    u8(END);
+    u8(ValueOp.End);
   }
 
   function oid(holder) {
-    const value = typed(holder.oid, 'oid', T_STRING);
+    const value = typed(holder.oid, 'oid', JsType.String);
     // A plain text is ASCII: it goes as text, spared the units and the check.
     if (plainOid(value)) return;
     const start = at;
-    u8(OID);
+    u8(ValueOp.Oid);
     units(value);
     if (setHas(standingOids, value)) return;
     check(start);
@@ -344,12 +334,12 @@
   }
 
   function set(object) {
-    const name = typed(object.name, 'name', T_OBJECT);
-    u8(SET);
+    const name = typed(object.name, 'name', JsType.Object);
+    u8(ValueOp.Set);
     oid(name);
     const value = object.value;
     if (typeof value === 'string') {
-      u8(TEXT);
+      u8(ValueOp.Text);
       return text(value);
     }
     // undefined and null cannot be made objects: the host's TypeError reaches the caller.
@@ -364,9 +354,9 @@
   function stringFields(object) {
     const kind = object.kind;
     const value = object.value;
-    if (typeof kind !== 'string' || typeof value !== 'string') failKind(UNKNOWN_STRING_FORMAT);
+    if (typeof kind !== 'string' || typeof value !== 'string') failKind(ErrorKind.UnknownStringFormat);
     const start = at;
-    u8(STRING_OBJECT);
+    u8(ValueOp.StringObject);
     text(kind);
     text(value);
     if (kind !== 'utf8') check(start);
@@ -375,9 +365,9 @@
   function dateObject(object) {
     const kind = object.kind;
     const date = object.date;
-    if (!isDate(date)) failKind(UNKNOWN_DATE_FORMAT);
+    if (!isDate(date)) failKind(ErrorKind.UnknownDateFormat);
     const start = at;
-    u8(DATE_OBJECT);
+    u8(ValueOp.DateObject);
     text(typeof kind === 'string' ? kind : 'default');
     f64(dateTime(date));
     check(start);
@@ -385,21 +375,21 @@
 
   function bitString(object) {
     const value = object.value;
-    if (!isView(value)) failKind(INVALID_BIT_STRING);
+    if (!isView(value)) failKind(ErrorKind.InvalidBitString);
     const unused = object.unusedBits;
     const type = typeNumber(unused);
     let count = 0;
-    if (type === T_NUMBER) {
+    if (type === JsType.Number) {
       count = (unused >>> 0) & 0xff; // the low eight bits, unchecked
-    } else if (type > 1) {
-      fail(OPTIONAL_MISMATCH);
+    } else if (type > JsType.Null) {
+      fail(FailReason.OptionalMismatch);
       text('unusedBits');
-      u8(T_NUMBER);
+      u8(JsType.Number);
       u8(type);
       throw stop;
     }
     // Read last: a getter of unusedBits may still change the bytes.
-    u8(BITSTRING);
+    u8(ValueOp.BitString);
     u8(count);
     octets(viewBytes(value));
   }
@@ -410,16 +400,16 @@
     const names = [];
     const seen = new NativeSet();
     if ('fieldNames' in object) {
-      const listed = typed(object.fieldNames, 'fieldNames', T_OBJECT);
+      const listed = typed(object.fieldNames, 'fieldNames', JsType.Object);
       if (!isRealArray(listed)) {
-        fail(NOT_ARRAY);
+        fail(FailReason.NotArray);
         throw stop;
       }
       const length = listed.length;
       for (let i = 0; i < length; i++) {
         const name = listed[i];
         if (typeof name !== 'string') {
-          fail(FIELD_NAME);
+          fail(FailReason.FieldName);
           u8(typeNumber(name));
           throw stop;
         }
@@ -439,31 +429,31 @@
   }
 
   function struct(object, depth) {
-    if (!('contains' in object)) failKind(UNKNOWN_OBJECT);
-    const contains = typed(object.contains, 'contains', T_OBJECT);
+    if (!('contains' in object)) failKind(ErrorKind.UnknownObject);
+    const contains = typed(object.contains, 'contains', JsType.Object);
     const names = members(object, contains);
-    u8(STRUCT);
+    u8(ValueOp.Struct);
     for (let i = 0; i < names.length; i++) {
       const name = names[i];
       if (!(name in contains)) continue;
       const value = contains[name];
       if (value !== undefined) node(value, depth + 1);
     }
-    u8(END);
+    u8(ValueOp.End);
   }
 
   function context(object, depth) {
-    const kind = typed(object.kind, 'kind', T_STRING);
-    const tag = typed(object.value, 'value', T_NUMBER) >>> 0;
+    const kind = typed(object.kind, 'kind', JsType.String);
+    const tag = typed(object.value, 'value', JsType.Number) >>> 0;
     const explicit = kind === 'explicit';
-    if (!explicit && kind !== 'implicit') failKind(INVALID_CONTEXT_NON_SEQUENCE);
+    if (!explicit && kind !== 'implicit') failKind(ErrorKind.InvalidContextNonSequence);
     const contains = object.contains;
-    u8(CONTEXT);
+    u8(ValueOp.Context);
     u8(explicit ? 1 : 0);
     u32(tag);
     // The inner value of an implicit tag: an ArrayBuffer gives its bytes.
     if (!explicit && isArrayBuffer(contains)) {
-      u8(BYTES);
+      u8(ValueOp.Bytes);
       return octets(arrayBufferLength(contains) ? new NativeUint8Array(contains) : kNoBytes);
     }
     node(contains, depth + 1);

@@ -70,8 +70,17 @@ std::string_view text_of(std::span<const uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
+// The reader records types as JsType, which numbers them as Node-API does.
+constexpr bool same_type(JsType recorded, napi_valuetype host) { return static_cast<int>(recorded) == host; }
+static_assert(same_type(JsType::Undefined, napi_undefined) && same_type(JsType::Null, napi_null) &&
+              same_type(JsType::Boolean, napi_boolean) && same_type(JsType::Number, napi_number) &&
+              same_type(JsType::String, napi_string) && same_type(JsType::Symbol, napi_symbol) &&
+              same_type(JsType::Object, napi_object) && same_type(JsType::Function, napi_function) &&
+              same_type(JsType::External, napi_external) && same_type(JsType::BigInt, napi_bigint));
+
 napi_valuetype value_type(uint8_t number) {
-  return number <= napi_bigint ? static_cast<napi_valuetype>(number) : napi_undefined;
+  return number <= static_cast<uint8_t>(JsType::BigInt) ? static_cast<napi_valuetype>(number)
+                                                        : napi_undefined;
 }
 
 // One value of a program, read and checked. Texts and octets are views of
