@@ -1,20 +1,42 @@
 #include "addon/flat_decode.hpp"
 
+#include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "core/choice.hpp"
 #include "core/decode.hpp"
-#include "core/decode_dispatch.hpp"
 #include "core/limits.hpp"
+#include "core/oid.hpp"
+#include "core/text.hpp"
+#include "core/values.hpp"
 
 namespace asn1::addon {
 namespace {
 
-constexpr uint32_t kTagBitString = 3;
 constexpr uint32_t kTagOid = 6;
 constexpr uint32_t kTagSet = 17;
+constexpr uint32_t kTagGeneralizedTime = 24;
+constexpr uint32_t kTagUniversalString = 28;
+constexpr uint32_t kTagBmpString = 30;
+
+std::string_view as_text(ByteView bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// The text of a character string TLV of universal tag `tag`: its own octets
+// when they are primitive UTF-8, else converted into `converted`. Fails as
+// character_string_value does.
+Result<std::string_view> string_text(const Tlv& tlv, uint32_t tag, std::string& converted) {
+  if (!tlv.constructed && tag != kTagBmpString && tag != kTagUniversalString) {
+    if (!is_valid_utf8(tlv.contents)) return ErrorKind::MalformedData;
+    return as_text(tlv.contents);
+  }
+  ASN1_TRY_ASSIGN(converted, character_string_value(tlv, tag));
+  return std::string_view(converted);
+}
 
 // The first failure of a shape, kept until decoding ends.
 class ShapeFailure {
@@ -22,6 +44,8 @@ class ShapeFailure {
   void note(Result<void> shaped) {
     if (!shaped && !failure_) failure_ = std::move(shaped).failure();
   }
+  bool noted() const { return failure_.has_value(); }
+  void forget() { failure_.reset(); }
   Result<void> result() && {
     if (failure_) return std::move(*failure_);
     return {};
@@ -31,111 +55,285 @@ class ShapeFailure {
   std::optional<Failure> failure_;
 };
 
-// Writes each value in its shape as soon as it is decoded. `depth` is the
-// value's depth in the tree that decode_record would build.
-class FlatSink {
+// Decodes values into the program as it meets them. `depth` is a value's
+// depth in the tree that decode_record would build.
+class OnePass {
  public:
-  FlatSink(FlatProgram& out, size_t depth, ShapeFailure& shape) : out_(out), depth_(depth), shape_(shape) {
-    if (depth > kMaxDepth) shape.note(ErrorKind::MalformedData);
+  OnePass(FlatProgram& out, Nesting& nesting) : out_(out), nesting_(nesting) {}
+
+  Result<void> shape() && { return std::move(shape_).result(); }
+
+  // The value whose TLV starts `data`; `delimited` is that TLV when the
+  // caller has already read it.
+  Result<void> value(ByteView data, const Tlv* delimited, size_t depth) {
+    NestingLevel level(nesting_);
+    if (!level.entered()) return ErrorKind::MalformedData;
+    if (depth > kMaxDepth) shape_.note(ErrorKind::MalformedData);
+    const RecordView head = classify_view(data);
+    switch (head.kind) {
+      case ValueKind::Null:
+      case ValueKind::Undefined:
+        out_.null();
+        return {};
+      case ValueKind::Sequence:
+        return sequence(data, delimited, depth);
+      case ValueKind::Object:
+        return object(head, data, delimited, depth);
+      case ValueKind::OtherString:
+        if (!is_character_string_tag(head.tag)) return ErrorKind::UnknownStringFormat;
+        break;
+      default:
+        break;
+    }
+    Tlv tlv;
+    if (!delimit(data, delimited, tlv)) return ErrorKind::MalformedData;
+    if (head.kind == ValueKind::Unknown) {
+      out_.array_buffer(tlv.whole);
+      return {};
+    }
+    // Records of the other classes are classified by their number alone and
+    // then refused by the universal type's own rules.
+    if (tlv.tag != universal(head.tag)) return ErrorKind::MalformedData;
+    return universal_value(head, tlv);
   }
 
-  void boolean(bool value) { out_.boolean(value); }
-  void integer(int64_t value) { out_.integer(value); }
-  void integer(const BigInt& value) { out_.integer(value); }
-  void text(const std::string& text) { out_.plain_text(text); }
-  void named_string(uint32_t tag, const std::string& text) {
-    if (tag == 12)
-      out_.utf8_string(text);
-    else if (tag == 19)
-      out_.plain_text(text);
-    else
-      out_.ia5_string(text);
+ private:
+  static bool delimit(ByteView data, const Tlv* delimited, Tlv& out) {
+    if (delimited) {
+      out = *delimited;
+      return true;
+    }
+    auto tlv = parse_tlv(data);
+    if (!tlv) return false;
+    out = *tlv;
+    return true;
   }
-  void octets(const Bytes& octets) { out_.buffer(octets); }
-  void time(const TimeValue& time) {
-    if (time.generalized)
-      out_.generalized_time(time.value, 0);
-    else
-      out_.utc_time(time.value);
-  }
-  void raw(const Bytes& octets) { out_.array_buffer(octets); }
-  void null() { out_.null(); }
 
-  struct Elements {
-    FlatSink& parent;
-    FlatSink element() { return parent.child(); }
+  Result<void> universal_value(const RecordView& head, const Tlv& tlv) {
+    switch (head.kind) {
+      case ValueKind::Bool: {
+        ASN1_TRY_ASSIGN(const bool value, boolean_value(tlv));
+        out_.boolean(value);
+        return {};
+      }
+      case ValueKind::Integer:
+        if (auto small = integer_i64_value(tlv)) {
+          out_.integer(*small);
+          return {};
+        }
+        [[fallthrough]];
+      case ValueKind::BigInteger: {
+        auto big = integer_big_value(tlv);
+        if (!big) return ErrorKind::MalformedData;
+        out_.integer(*big);
+        return {};
+      }
+      case ValueKind::OtherString:
+      case ValueKind::String: {
+        std::string converted;
+        ASN1_TRY_ASSIGN(const std::string_view text, string_text(tlv, head.tag, converted));
+        if (head.kind == ValueKind::OtherString || head.tag == 19)
+          out_.plain_text(text);
+        else if (head.tag == 12)
+          out_.utf8_string(text);
+        else
+          out_.ia5_string(text);
+        return {};
+      }
+      case ValueKind::OctetString: {
+        if (!tlv.constructed) {
+          out_.buffer(tlv.contents);
+          return {};
+        }
+        ASN1_TRY_ASSIGN(const Bytes octets, octet_string_value(tlv));
+        out_.buffer(octets);
+        return {};
+      }
+      case ValueKind::Time: {
+        const bool generalized = head.tag == kTagGeneralizedTime;
+        ASN1_TRY_ASSIGN(const DateTime time, time_of(tlv, generalized));
+        if (generalized)
+          out_.generalized_time(time, 0);
+        else
+          out_.utc_time(time);
+        return {};
+      }
+      default:
+        return ErrorKind::MalformedData;  // Not reached: the other kinds are handled by value().
+    }
+  }
+
+  static Result<DateTime> time_of(const Tlv& tlv, bool generalized) {
+    const TimePattern pattern = generalized ? TimePattern::Generalized : TimePattern::Utc;
+    if (tlv.constructed) return time_value(tlv, pattern);
+    if (!is_valid_utf8(tlv.contents)) return ErrorKind::MalformedData;
+    return parse_time(as_text(tlv.contents), pattern);
+  }
+
+  // A SEQUENCE is an Array of its elements when its contents split into
+  // whole TLVs, else an empty Array. Elements are decoded as they are
+  // delimited; once the contents turn out not to split, what they wrote is
+  // taken back, even when one of them failed (its failure stands only when
+  // the rest splits).
+  Result<void> sequence(ByteView data, const Tlv* delimited, size_t depth) {
+    Tlv tlv;
+    if (!delimit(data, delimited, tlv) || tlv.tag != universal(kTagSequence)) return unsplittable(data);
+    if (!tlv.constructed) {
+      out_.open(FlatOp::Array, 0);
+      return {};
+    }
+    const Undo undo{out_.mark(), shape_.noted(), nesting_.exceeded()};
+    const size_t count_at = out_.open_array();
+    BerReader items(tlv.contents);
+    uint32_t count = 0;
+    while (!items.empty()) {
+      auto element = items.read_any();
+      if (!element) return not_split(undo, items.rest());
+      ++count;
+      Result<void> decoded = value(element->whole, &*element, depth + 1);
+      if (decoded) continue;
+      while (!items.empty())
+        if (!items.read_any()) return not_split(undo, items.rest());
+      return decoded;
+    }
+    out_.set_count(count_at, count);
+    return {};
+  }
+
+  struct Undo {
+    FlatProgram::Mark program;
+    bool shape_noted;
+    bool exceeded;
   };
-  Elements sequence(uint64_t count) {
-    out_.open(FlatOp::Array, static_cast<uint32_t>(count));
-    return Elements{*this};
+
+  Result<void> not_split(const Undo& undo, ByteView at) {
+    out_.rewind(undo.program);
+    if (!undo.shape_noted) shape_.forget();
+    nesting_.restore_exceeded(undo.exceeded);
+    return unsplittable(at);
+  }
+
+  // Contents that do not split are an empty SEQUENCE, unless they are merely
+  // nested too deeply.
+  Result<void> unsplittable(ByteView at) {
+    if (nesting_too_deep(at)) return ErrorKind::MalformedData;
+    out_.open(FlatOp::Array, 0);
+    return {};
   }
 
   // The object CHOICE when its first TLV is the alternative it names and
   // decodes as one; any other case goes through the tree, which tries the
   // alternatives in turn over the shared position.
-  Result<void> object(ByteView data, Nesting& nesting) {
-    const RecordView head = classify_view(data);
-    if (head.tag_class == TagClass::Context) return context(data, nesting);
-    if (head.tag == kTagOid) {
-      if (auto oid = read_object_identifier(data)) {
-        out_.oid(oid->oid);
-        return {};
-      }
-    } else if (head.tag == kTagSet) {
-      if (auto set = read_set(data)) {
-        shape_.note(out_.set(set->name.oid, set->value.kind, set->value.value));
-        return {};
-      }
-    } else if (head.tag == kTagBitString) {
-      if (auto bits = read_bit_string(data)) {
-        out_.bit_string(bits->unused_bits, bits->bits);
-        return {};
-      }
+  Result<void> object(const RecordView& head, ByteView data, const Tlv* delimited, size_t depth) {
+    if (head.tag_class == TagClass::Context) return context(data, delimited, depth);
+    Tlv tlv;
+    if (delimit(data, delimited, tlv) && tlv.tag == universal(head.tag)) {
+      if (head.tag == kTagOid && oid(tlv)) return {};
+      if (head.tag == kTagSet && set(tlv)) return {};
+      if (head.tag == kTagBitString && bit_string(tlv)) return {};
     }
-    return through_tree(data, nesting);
+    return through_tree(data, depth);
   }
 
- private:
-  FlatSink child() { return FlatSink(out_, depth_ + 1, shape_); }
+  using ArcRoom = std::array<uint32_t, kInlineOidArcs>;
+
+  // The identifier of an OBJECT IDENTIFIER TLV, its arcs in `room`; none when
+  // it does not decode or is too long for the room (the tree takes those).
+  static std::optional<OidText> oid_text(const Tlv& tlv, ArcRoom& room) {
+    if (tlv.constructed) return std::nullopt;
+    if (auto name = oid_name_by_contents(tlv.contents)) return OidText{*name, {}};
+    if (tlv.contents.size() + 1 > room.size()) return std::nullopt;
+    auto count = oid_arcs_from_contents(tlv.contents, room);
+    if (!count) return std::nullopt;
+    return OidText{{}, std::span<const uint32_t>(room.data(), *count)};
+  }
+
+  bool oid(const Tlv& tlv) {
+    ArcRoom room;
+    auto text = oid_text(tlv, room);
+    if (!text) return false;
+    out_.oid(*text);
+    return true;
+  }
+
+  // A SET holding exactly one SEQUENCE { OBJECT IDENTIFIER, character string }.
+  bool set(const Tlv& tlv) {
+    if (!tlv.constructed) return false;
+    BerReader set_items(tlv.contents);
+    auto sequence = set_items.read_tagged(universal(kTagSequence));
+    if (!sequence || !sequence->constructed || !set_items.empty()) return false;
+    BerReader fields(sequence->contents);
+    auto name_tlv = fields.read_tagged(universal(kTagOid));
+    if (!name_tlv) return false;
+    ArcRoom room;
+    auto name = oid_text(*name_tlv, room);
+    if (!name) return false;
+    auto value = fields.read_any();
+    if (!value || !fields.empty()) return false;
+    const RecordView head = classify_view(value->whole);
+    if (head.tag_class != TagClass::Universal || !is_character_string_tag(head.tag) ||
+        value->tag != universal(head.tag))
+      return false;
+    std::string converted;
+    auto text = string_text(*value, head.tag, converted);
+    if (!text) return false;
+    shape_.note(out_.set(*name, string_kind_of(head.tag), *text));
+    return true;
+  }
+
+  bool bit_string(const Tlv& tlv) {
+    if (!tlv.constructed) {
+      // Primitive contents are the unused-bit octet and the bits, or nothing.
+      if (tlv.contents.empty())
+        out_.bit_string(std::nullopt, {});
+      else
+        out_.bit_string(tlv.contents[0], tlv.contents.subspan(1));
+      return true;
+    }
+    auto bits = bit_string_value(tlv);
+    if (!bits) return false;
+    out_.bit_string(bits->unused_bits, bits->bits);
+    return true;
+  }
 
   // A context-class first TLV: every universal alternative refuses it
-  // without moving, so the context reader takes it.
-  Result<void> context(ByteView data, Nesting& nesting) {
-    BerReader reader(data);
-    auto tlv = reader.read_any();
-    if (!tlv) return through_tree(data, nesting);
-    const RecordView head = classify_view(tlv->whole);
-    const ByteView contents = tlv->whole.subspan(tlv->header_size());
+  // without moving, so the context reader takes it. Its contents run to the
+  // end of the TLV (for an indefinite length, the end-of-contents octets
+  // included).
+  Result<void> context(ByteView data, const Tlv* delimited, size_t depth) {
+    Tlv tlv;
+    if (!delimit(data, delimited, tlv)) return through_tree(data, depth);
+    const RecordView head = classify_view(tlv.whole);
+    const ByteView contents = tlv.whole.subspan(tlv.header_size());
     out_.context(head.constructed ? "explicit" : "implicit", head.tag);
-    FlatSink inner = child();
     if (!head.constructed) {
+      if (depth + 1 > kMaxDepth) shape_.note(ErrorKind::MalformedData);
       out_.array_buffer(contents);  // the raw contents, as the inner value
       return {};
     }
-    if (!decode_by_kind(classify_view(contents), nesting, inner)) return ErrorKind::MalformedData;
+    if (!value(contents, nullptr, depth + 1)) return ErrorKind::MalformedData;
     return {};
   }
 
-  Result<void> through_tree(ByteView data, Nesting& nesting) {
+  Result<void> through_tree(ByteView data, size_t depth) {
     BerReader reader(data);
-    auto object = decode_object_alternatives(reader, nesting);
+    auto object = decode_object_alternatives(reader, nesting_);
     if (!object) return ErrorKind::MalformedData;
-    shape_.note(out_.add(make_object(std::move(object->value)), depth_));
+    shape_.note(out_.add(make_object(std::move(object->value)), depth));
     return {};
   }
 
   FlatProgram& out_;
-  size_t depth_;
-  ShapeFailure& shape_;
+  Nesting& nesting_;
+  ShapeFailure shape_;
 };
 
 }  // namespace
 
 Result<void> decode_flat(const RecordView& record, Nesting& nesting, FlatProgram& out) {
-  ShapeFailure shape;
-  FlatSink root(out, 0, shape);
-  ASN1_TRY(decode_by_kind(record, nesting, root));
-  return std::move(shape).result();
+  OnePass pass(out, nesting);
+  ASN1_TRY(pass.value(record.data, nullptr, 0));
+  return std::move(pass).shape();
 }
 
 }  // namespace asn1::addon

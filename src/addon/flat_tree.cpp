@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "core/limits.hpp"
+#include "core/oid.hpp"
 #include "core/text.hpp"
 
 namespace asn1::addon {
@@ -119,7 +120,7 @@ class Flattener {
     return {};
   }
   Result<void> put_object(const SetValue& set, size_t) {
-    return out_.set(set.name.oid, set.value.kind, set.value.value);
+    return out_.set(OidText{set.name.oid, {}}, set.value.kind, set.value.value);
   }
   Result<void> put_object(const StringValue& s, size_t) {
     out_.string_object(s.kind, s.value);
@@ -272,12 +273,12 @@ void FlatProgram::null() { op(FlatOp::Null); }
 
 void FlatProgram::undefined() { op(FlatOp::Undefined); }
 
-void FlatProgram::oid(std::string_view value) {
+void FlatProgram::oid(const OidText& value) {
   op(FlatOp::Oid);
   text(value);
 }
 
-Result<void> FlatProgram::set(std::string_view name, std::string_view kind, std::string_view value) {
+Result<void> FlatProgram::set(const OidText& name, std::string_view kind, std::string_view value) {
   StringType type;
   if (kind == "ia5")
     type = StringType::Ia5;
@@ -327,6 +328,23 @@ void FlatProgram::context(std::string_view kind, uint32_t tag) {
   f64(tag);
 }
 
+size_t FlatProgram::open_array() {
+  op(FlatOp::Array);
+  const size_t at = ops_.size();
+  u32(0);
+  return at;
+}
+
+void FlatProgram::set_count(size_t at, uint32_t count) {
+  std::memcpy(ops_.data() + at, &count, sizeof count);
+}
+
+void FlatProgram::rewind(Mark at) {
+  ops_.resize(at.ops);
+  texts_.resize(at.texts);
+  encoding_ = at.encoding;
+}
+
 void FlatProgram::millis(const DateTime& time) { f64(static_cast<double>(to_unix_millis(time))); }
 
 void FlatProgram::u32(uint32_t value) { append_raw(ops_, value); }
@@ -352,6 +370,16 @@ void FlatProgram::text(std::string_view value) {
     return;
   }
   texts_.insert(texts_.end(), bytes.begin(), bytes.end());
+}
+
+// Dotted text is ASCII: printed straight into the texts.
+void FlatProgram::text(const OidText& oid) {
+  if (!oid.name.empty()) return text(oid.name);
+  const size_t at = texts_.size();
+  texts_.resize(at + oid.arcs.size() * kMaxArcText);
+  const size_t length = print_dotted_into(oid.arcs, reinterpret_cast<char*>(texts_.data() + at));
+  texts_.resize(at + length);
+  u32(static_cast<uint32_t>(length));
 }
 
 std::span<const uint8_t> FlatProgram::finish() {

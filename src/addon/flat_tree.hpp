@@ -45,6 +45,13 @@ enum class FlatOp : uint8_t {
 // texts that are all ASCII.
 enum class FlatTexts : uint8_t { Latin1, Utf8 };
 
+// An object identifier as the decoder found it: its registered name, or
+// (when `name` is empty) the arcs to print dotted.
+struct OidText {
+  std::string_view name;
+  std::span<const uint32_t> arcs;
+};
+
 // Where a program is written: its operations and its texts.
 struct FlatStorage {
   Bytes ops;
@@ -87,14 +94,30 @@ class FlatProgram {
   void generalized_time(const DateTime& time, int32_t offset);
   void null();
   void undefined();
-  void oid(std::string_view text);
+  void oid(const OidText& oid);
+  void oid(std::string_view text) { oid(OidText{text, {}}); }
   // UnknownStringFormat, writing nothing, for a kind with no string type.
-  [[nodiscard]] Result<void> set(std::string_view name, std::string_view kind, std::string_view value);
+  [[nodiscard]] Result<void> set(const OidText& name, std::string_view kind, std::string_view value);
   void string_object(std::string_view kind, std::string_view value);
   void date_object(std::optional<std::string_view> kind, const DateTime& time);
   void bit_string(std::optional<uint8_t> unused_bits, std::span<const uint8_t> bits);
   void open(FlatOp code, uint32_t count);  // Array or Struct
   void context(std::string_view kind, uint32_t tag);
+  // An Array whose count is written once its elements are: the place to
+  // give to set_count.
+  size_t open_array();
+  void set_count(size_t at, uint32_t count);
+
+  // How far the program is written, to go back to with rewind(): a decoder
+  // that learns only after writing part of a value that the value is
+  // another one.
+  struct Mark {
+    size_t ops;
+    size_t texts;
+    FlatTexts encoding;
+  };
+  Mark mark() const { return {ops_.size(), texts_.size(), encoding_}; }
+  void rewind(Mark at);
 
   // The whole program, valid while the object lives; nothing may be added after.
   std::span<const uint8_t> finish();
@@ -106,6 +129,7 @@ class FlatProgram {
   void f64(double value);
   void octets(std::span<const uint8_t> bytes);
   void text(std::string_view value);
+  void text(const OidText& oid);
   void millis(const DateTime& time);
   void integer(bool negative, std::span<const uint64_t> words);
 

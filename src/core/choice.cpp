@@ -43,19 +43,6 @@ Result<std::vector<T>> read_series(const Tlv& tlv, Nesting& nesting, ReadItem re
   return items;
 }
 
-std::string string_kind_of(uint32_t tag) {
-  switch (tag) {
-    case 12:
-      return "utf8";
-    case 22:
-      return "ia5";
-    case 19:
-      return "printable";
-    default:
-      return "unknown";
-  }
-}
-
 // A SET holding exactly one SEQUENCE { OBJECT IDENTIFIER, character string }.
 Result<SetValue> set_value(const Tlv& set) {
   if (!set.constructed) return ErrorKind::MalformedData;
@@ -70,7 +57,7 @@ Result<SetValue> set_value(const Tlv& set) {
   const RecordView head = classify_view(value->whole);
   auto text = read_character_string(value->whole, head.tag, head.tag_class);
   if (!text) return std::move(text).failure();
-  return SetValue{std::move(*name), StringValue{std::move(*text), string_kind_of(head.tag)}};
+  return SetValue{std::move(*name), StringValue{std::move(*text), std::string(string_kind_of(head.tag))}};
 }
 
 Result<ASN1Object> struct_value(const Tlv& sequence, Nesting& nesting) {

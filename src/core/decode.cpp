@@ -16,22 +16,6 @@ namespace {
 constexpr uint32_t kTagUtcTime = 23;
 constexpr uint32_t kTagGeneralizedTime = 24;
 
-constexpr bool is_read_string_tag(uint32_t tag) {
-  switch (tag) {
-    case 12:
-    case 18:
-    case 19:
-    case 22:
-    case 26:
-    case 27:
-    case 28:
-    case 30:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Reads the TLV at the start of data with universal tag `tag` and parses it.
 template <typename Parse>
 auto read_universal(ByteView data, uint32_t tag, Parse parse) -> decltype(parse(Tlv{})) {
@@ -128,7 +112,8 @@ Result<int64_t> read_integer_i64(ByteView data) { return read_universal(data, 2,
 Result<BigInt> read_integer_big(ByteView data) { return read_universal(data, 2, integer_big_value); }
 
 Result<std::string> read_character_string(ByteView data, uint32_t tag, TagClass tag_class) {
-  if (tag_class != TagClass::Universal || !is_read_string_tag(tag)) return ErrorKind::UnknownStringFormat;
+  if (tag_class != TagClass::Universal || !is_character_string_tag(tag))
+    return ErrorKind::UnknownStringFormat;
   return read_universal(data, tag, [tag](const Tlv& tlv) { return character_string_value(tlv, tag); });
 }
 

@@ -16,6 +16,9 @@ namespace asn1 {
 class Nesting {
  public:
   bool exceeded() const { return exceeded_; }
+  // Forgets an overflow met while decoding a value that is then discarded
+  // as if it had never been read.
+  void restore_exceeded(bool exceeded) { exceeded_ = exceeded; }
 
  private:
   friend class NestingLevel;

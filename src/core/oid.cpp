@@ -33,6 +33,31 @@ constexpr std::array<OidName, 14> kOidNames = {{
 
 std::span<const uint32_t> arcs_of(const OidName& row) { return {row.arcs.data(), row.arc_count}; }
 
+// The contents octets of each registered identifier, in the order of
+// kOidNames, so that a decoded identifier is named before its arcs are read.
+struct EncodedOid {
+  std::array<uint8_t, 24> octets{};
+  size_t size = 0;
+};
+
+constexpr EncodedOid encode_contents(const OidName& row) {
+  EncodedOid out;
+  for (size_t i = 1; i < row.arc_count; ++i) {
+    uint64_t sub = i == 1 ? uint64_t{row.arcs[0]} * 40 + row.arcs[1] : row.arcs[i];
+    size_t digits = 1;
+    for (uint64_t rest = sub >> 7; rest; rest >>= 7) ++digits;
+    for (size_t d = digits; d-- > 0;)
+      out.octets[out.size++] = static_cast<uint8_t>(((sub >> (7 * d)) & 0x7F) | (d ? 0x80 : 0));
+  }
+  return out;
+}
+
+constexpr std::array<EncodedOid, kOidNames.size()> kEncodedOids = [] {
+  std::array<EncodedOid, kOidNames.size()> out{};
+  for (size_t i = 0; i < kOidNames.size(); ++i) out[i] = encode_contents(kOidNames[i]);
+  return out;
+}();
+
 // Calls on_arc with each piece of a dotted text in order, each an unsigned
 // 32-bit decimal with one optional leading "+", or fails with the failure of
 // the first piece that does not parse: Empty, InvalidDigit, or PosOverflow
@@ -73,6 +98,13 @@ std::optional<std::string_view> oid_name_by_arcs(std::span<const uint32_t> arcs)
   return std::nullopt;
 }
 
+std::optional<std::string_view> oid_name_by_contents(std::span<const uint8_t> contents) {
+  for (size_t i = 0; i < kOidNames.size(); ++i)
+    if (std::ranges::equal(std::span(kEncodedOids[i].octets.data(), kEncodedOids[i].size), contents))
+      return kOidNames[i].name;
+  return std::nullopt;
+}
+
 std::optional<std::string_view> oid_name_by_dotted(std::string_view dotted) {
   for (const auto& row : kOidNames)
     if (row.dotted == dotted) return row.name;
@@ -81,19 +113,21 @@ std::optional<std::string_view> oid_name_by_dotted(std::string_view dotted) {
 
 bool oid_arcs_valid(std::span<const uint32_t> arcs) { return arcs.size() >= 2 && arcs[0] <= 2; }
 
-std::string print_dotted(std::span<const uint32_t> arcs) {
-  constexpr size_t kMaxArcText = 11;  // "." and the ten digits of 2^32 - 1
-  // Digits go straight into room for the longest text, cut once at the end:
-  // one allocation and no capacity check per arc.
-  std::string text(arcs.size() * kMaxArcText, '\0');
-  char* const begin = text.data();
-  char* const end = begin + text.size();
-  char* at = begin;
+size_t print_dotted_into(std::span<const uint32_t> arcs, char* out) {
+  char* const end = out + arcs.size() * kMaxArcText;
+  char* at = out;
   for (size_t i = 0; i < arcs.size(); ++i) {
     if (i) *at++ = '.';
     at = std::to_chars(at, end, arcs[i]).ptr;
   }
-  text.resize(static_cast<size_t>(at - begin));
+  return static_cast<size_t>(at - out);
+}
+
+std::string print_dotted(std::span<const uint32_t> arcs) {
+  // Digits go straight into room for the longest text, cut once at the end:
+  // one allocation and no capacity check per arc.
+  std::string text(arcs.size() * kMaxArcText, '\0');
+  text.resize(print_dotted_into(arcs, text.data()));
   return text;
 }
 

@@ -92,25 +92,14 @@ Result<BitStringValue> bit_string_value(const Tlv& tlv) {
   return out;
 }
 
-Result<OidValue> object_identifier_value(const Tlv& tlv) {
-  auto contents = primitive_contents(tlv);
-  if (!contents) return std::move(contents).failure();
+Result<size_t> oid_arcs_from_contents(ByteView contents, std::span<uint32_t> room) {
   constexpr uint64_t kMaxArc = std::numeric_limits<uint32_t>::max();
   constexpr uint64_t kMaxFirst = kMaxArc + 80;  // "2.{max}" still fits.
-  // Every octet ends at most one arc, the first two: short identifiers (all
-  // real ones) need no allocation.
-  constexpr size_t kInlineArcs = 32;
-  std::array<uint32_t, kInlineArcs> inline_arcs;
-  Arcs heap_arcs;
-  std::span<uint32_t> room(inline_arcs);
-  if (contents->size() + 1 > kInlineArcs) {
-    heap_arcs.resize(contents->size() + 1);
-    room = heap_arcs;
-  }
+  if (room.size() < contents.size() + 1) return ErrorKind::MalformedData;
   size_t count = 0;
   uint64_t sub = 0;
   bool open = false;  // inside a subidentifier
-  for (uint8_t octet : *contents) {
+  for (uint8_t octet : contents) {
     if (!open && octet == 0x80) return ErrorKind::MalformedData;  // Padded subidentifier.
     sub = (sub << 7) | (octet & 0x7F);
     if (sub > (count == 0 ? kMaxFirst : kMaxArc)) return ErrorKind::MalformedData;
@@ -126,6 +115,22 @@ Result<OidValue> object_identifier_value(const Tlv& tlv) {
     sub = 0;
   }
   if (open) return ErrorKind::MalformedData;  // Last subidentifier cut short.
+  if (!oid_arcs_valid(room.first(count))) return ErrorKind::UnknownOid;
+  return count;
+}
+
+Result<OidValue> object_identifier_value(const Tlv& tlv) {
+  auto contents = primitive_contents(tlv);
+  if (!contents) return std::move(contents).failure();
+  // Short identifiers (all real ones) need no allocation.
+  std::array<uint32_t, kInlineOidArcs> inline_arcs;
+  Arcs heap_arcs;
+  std::span<uint32_t> room(inline_arcs);
+  if (contents->size() + 1 > kInlineOidArcs) {
+    heap_arcs.resize(contents->size() + 1);
+    room = heap_arcs;
+  }
+  ASN1_TRY_ASSIGN(const size_t count, oid_arcs_from_contents(*contents, room));
   auto text = oid_text_from_arcs(room.first(count));
   if (!text) return std::move(text).failure();
   return OidValue{std::move(*text)};

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "core/ber_reader.hpp"
@@ -30,6 +31,13 @@ namespace asn1 {
 // Unused-bit octet and bits; empty contents give neither. Segments are BIT
 // STRINGs, only the last with unused bits; MalformedData otherwise.
 [[nodiscard]] Result<BitStringValue> bit_string_value(const Tlv& tlv);
+// Arcs of X.690 subidentifiers, each within 32 bits, into `room`, which
+// must hold at least one more arc than the contents have octets (every
+// octet ends at most one arc, the first two); the count. MalformedData for
+// bad subidentifiers, UnknownOid for fewer than two arcs or a first arc past 2.
+[[nodiscard]] Result<size_t> oid_arcs_from_contents(ByteView contents, std::span<uint32_t> room);
+// Room for the arcs of any real identifier without an allocation.
+inline constexpr size_t kInlineOidArcs = 32;
 // Arcs of X.690 subidentifiers, each within 32 bits, as name or dotted text;
 // MalformedData for bad subidentifiers, UnknownOid for fewer than two arcs.
 [[nodiscard]] Result<OidValue> object_identifier_value(const Tlv& tlv);
