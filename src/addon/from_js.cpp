@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "addon/value_program.hpp"
+#include "bridge/value_program.hpp"
 #include "core/limits.hpp"
 #include "napi/call.hpp"
 #include "napi/script.hpp"
@@ -15,6 +15,16 @@
 
 namespace asn1::addon {
 namespace {
+
+using bridge::JsType;
+
+// The reader records types as JsType, which numbers them as Node-API does.
+constexpr bool same_type(JsType recorded, napi_valuetype host) { return static_cast<int>(recorded) == host; }
+static_assert(same_type(JsType::Undefined, napi_undefined) && same_type(JsType::Null, napi_null) &&
+              same_type(JsType::Boolean, napi_boolean) && same_type(JsType::Number, napi_number) &&
+              same_type(JsType::String, napi_string) && same_type(JsType::Symbol, napi_symbol) &&
+              same_type(JsType::Object, napi_object) && same_type(JsType::Function, napi_function) &&
+              same_type(JsType::External, napi_external) && same_type(JsType::BigInt, napi_bigint));
 
 // The reader is the second script compiled into each environment.
 constexpr size_t kReaderSlot = 1;
@@ -57,7 +67,7 @@ napi_value verify(napi_env env, napi_callback_info info) {
     ASN1_TRY(js::check(napi_get_value_uint32(env, call->args[1], &start)));
     ASN1_TRY(js::check(napi_get_value_uint32(env, call->args[2], &end)));
     if (start > end || end > program.size()) return HostError{status::kInvalidArg, "node out of range"};
-    return js::make_bool(env, value_node_stands(program.subspan(start, end - start)));
+    return js::make_bool(env, bridge::value_node_stands(program.subspan(start, end - start)));
   });
 }
 
@@ -97,8 +107,8 @@ Result<napi_value> make_function(napi_env env, const char* name, napi_callback c
 Result<void> install_from_js(napi_env env) {
   std::array<napi_value, 6> setup;
   ASN1_TRY_ASSIGN(setup[0], js::make_int64(env, static_cast<int64_t>(kMaxDepth)));
-  ASN1_TRY_ASSIGN(setup[1], js::make_int64(env, min_date_millis()));
-  ASN1_TRY_ASSIGN(setup[2], js::make_int64(env, max_date_millis()));
+  ASN1_TRY_ASSIGN(setup[1], js::make_int64(env, bridge::min_date_millis()));
+  ASN1_TRY_ASSIGN(setup[2], js::make_int64(env, bridge::max_date_millis()));
   ASN1_TRY_ASSIGN(setup[3], make_function(env, "verify", verify));
   ASN1_TRY_ASSIGN(setup[4], make_function(env, "propertyNames", property_names));
   ASN1_TRY_ASSIGN(setup[5], make_function(env, "keep", keep));
@@ -112,7 +122,9 @@ Result<std::optional<std::span<const uint8_t>>> der_from_js(napi_env env, napi_v
   KeptScope scope;
   ASN1_TRY_ASSIGN(napi_value program, js::call_script(env, kReaderSlot, {&value, 1}));
   ASN1_TRY_ASSIGN(auto bytes, uint8_array_bytes(env, program));
-  return encode_value_program(bytes, scope.kept());
+  ASN1_TRY_ASSIGN(auto written, bridge::encode_value_program(bytes, scope.kept()));
+  if (written.refusal) return std::optional<std::span<const uint8_t>>();
+  return std::optional(written.der);
 }
 
 }  // namespace asn1::addon

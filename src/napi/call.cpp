@@ -1,13 +1,10 @@
 #include "napi/call.hpp"
 
+#include "core/type_messages.hpp"
 #include "napi/values.hpp"
 
 namespace asn1::js {
 namespace {
-
-constexpr std::array<std::string_view, 10> kTypeNames = {
-    "Undefined", "Null", "Boolean", "Number", "String", "Symbol", "Object", "Function", "External", "BigInt",
-};
 
 HostError host(napi_status status, std::string message) {
   return {static_cast<int>(status), std::move(message)};
@@ -15,10 +12,7 @@ HostError host(napi_status status, std::string message) {
 
 }  // namespace
 
-std::string_view type_name(napi_valuetype type) {
-  auto index = static_cast<size_t>(type);
-  return index < kTypeNames.size() ? kTypeNames[index] : "Unknown";
-}
+std::string_view type_name(napi_valuetype type) { return js_type_name(type); }
 
 Result<napi_valuetype> type_of(napi_env env, napi_value value) {
   napi_valuetype type;
@@ -35,13 +29,11 @@ Result<void> expect_type(napi_env env, napi_value value, napi_valuetype expected
 }
 
 std::string type_mismatch_message(napi_valuetype expected, napi_valuetype actual) {
-  return "Expect value to be " + std::string(type_name(expected)) + ", but received " +
-         std::string(type_name(actual));
+  return asn1::type_mismatch_message(expected, actual);
 }
 
 std::string optional_mismatch_message(napi_valuetype expected, napi_valuetype actual) {
-  return "Expect value to be " + std::string(type_name(expected)) + ", undefined or null, but received " +
-         std::string(type_name(actual));
+  return asn1::optional_mismatch_message(expected, actual);
 }
 
 Result<int64_t> read_int64_arg(napi_env env, napi_value value) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/type_messages.hpp"
 #include "napi/call.hpp"
 #include "napi/classes.hpp"
 
@@ -159,8 +160,7 @@ Result<Bytes> read_byte_source(napi_env env, napi_value value) {
 }
 
 HostError property_mismatch(const char* name, HostError inner) {
-  inner.message = "Object property '" + std::string(name) + "' type mismatch. " + inner.message;
-  return inner;
+  return asn1::property_mismatch(name, std::move(inner));
 }
 
 Result<napi_value> make_bigint(napi_env env, const BigInt& value) {

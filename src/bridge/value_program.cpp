@@ -1,4 +1,4 @@
-#include "addon/value_program.hpp"
+#include "bridge/value_program.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -14,10 +14,9 @@
 #include "core/oid.hpp"
 #include "core/text.hpp"
 #include "core/time_format.hpp"
-#include "napi/call.hpp"
-#include "napi/values.hpp"
+#include "core/type_messages.hpp"
 
-namespace asn1::addon {
+namespace asn1::bridge {
 namespace {
 
 const int64_t kMinMillis = days_from_civil(kMinYear, 1, 1) * 86'400'000;
@@ -70,18 +69,8 @@ std::string_view text_of(std::span<const uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-// The reader records types as JsType, which numbers them as Node-API does.
-constexpr bool same_type(JsType recorded, napi_valuetype host) { return static_cast<int>(recorded) == host; }
-static_assert(same_type(JsType::Undefined, napi_undefined) && same_type(JsType::Null, napi_null) &&
-              same_type(JsType::Boolean, napi_boolean) && same_type(JsType::Number, napi_number) &&
-              same_type(JsType::String, napi_string) && same_type(JsType::Symbol, napi_symbol) &&
-              same_type(JsType::Object, napi_object) && same_type(JsType::Function, napi_function) &&
-              same_type(JsType::External, napi_external) && same_type(JsType::BigInt, napi_bigint));
-
-napi_valuetype value_type(uint8_t number) {
-  return number <= static_cast<uint8_t>(JsType::BigInt) ? static_cast<napi_valuetype>(number)
-                                                        : napi_undefined;
-}
+// A recorded type; a corrupt number reads as Undefined.
+int value_type(uint8_t number) { return number <= static_cast<uint8_t>(JsType::BigInt) ? number : 0; }
 
 // One value of a program, read and checked. Texts and octets are views of
 // the program or of the kept byte strings; the arcs of identifiers, parsed
@@ -232,8 +221,8 @@ class ProgramReader {
     auto bytes = take(4);
     if (!bytes) return std::nullopt;
     const auto& b = *bytes;
-    return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16 |
-           static_cast<uint32_t>(b[3]) << 24;
+    return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+           static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
   }
   std::optional<uint64_t> u64() {
     auto bytes = take(8);
@@ -394,12 +383,11 @@ class ProgramReader {
         auto expected = u8();
         auto actual = u8();
         if (!name || !expected || !actual) return corrupt();
-        const napi_valuetype want = value_type(*expected), got = value_type(*actual);
+        const int want = value_type(*expected), got = value_type(*actual);
         std::string message = *reason == static_cast<uint8_t>(FailReason::Mismatch)
-                                  ? js::type_mismatch_message(want, got)
-                                  : js::optional_mismatch_message(want, got);
-        return js::property_mismatch(std::string(*name).c_str(),
-                                     HostError{status::kInvalidArg, std::move(message)});
+                                  ? type_mismatch_message(want, got)
+                                  : optional_mismatch_message(want, got);
+        return property_mismatch(*name, HostError{status::kInvalidArg, std::move(message)});
       }
       case FailReason::NotArray:
         return HostError{status::kArrayExpected, "Object is not array"};
@@ -407,7 +395,7 @@ class ProgramReader {
         auto actual = u8();
         if (!actual) return corrupt();
         return HostError{status::kInvalidArg,
-                         "expect String, got: " + std::string(js::type_name(value_type(*actual)))};
+                         "expect String, got: " + std::string(js_type_name(value_type(*actual)))};
       }
       case FailReason::NoEncoding:
         // Symbols, functions and externals have no ASN.1 form; refused as a
@@ -512,19 +500,17 @@ class PlanWriter {
 
 }  // namespace
 
-Result<std::optional<std::span<const uint8_t>>> encode_value_program(std::span<const uint8_t> program,
-                                                                     std::span<const Bytes> kept) {
+Result<WrittenValue> encode_value_program(std::span<const uint8_t> program, std::span<const Bytes> kept) {
   Plan& plan = thread_plan;
   ProgramReader reader(program, kept, plan);
   ASN1_TRY(reader.node(0));
   if (!reader.at_end()) return corrupt();
   auto der = PlanWriter(plan).write();
+  if (der) return WrittenValue{*der, std::nullopt};
   // The writer's refusals are the encoding's to report; a corrupt plan is not one.
-  if (!der) {
-    if (der.failure().host()) return std::move(der).failure();
-    return std::optional<std::span<const uint8_t>>();
-  }
-  return std::optional(*der);
+  if (der.failure().host()) return std::move(der).failure();
+  const ErrorKind* kind = der.failure().kind();
+  return WrittenValue{{}, kind ? *kind : ErrorKind::InvalidDataEncoding};
 }
 
 bool value_node_stands(std::span<const uint8_t> program) {
@@ -535,4 +521,4 @@ bool value_node_stands(std::span<const uint8_t> program) {
 int64_t min_date_millis() { return kMinMillis; }
 int64_t max_date_millis() { return kMaxMillis; }
 
-}  // namespace asn1::addon
+}  // namespace asn1::bridge
