@@ -76,6 +76,7 @@ function rebuild(value) {
 const encoders = {
   forgeTrees: (ders) => ders.map((der) => forgeFromDer(der, { decodeBitStrings: false })),
   forgeToDer: (tree) => Buffer.from(forge.asn1.toDer(tree).getBytes(), 'binary'),
+  forgeToDerBytes: (tree) => forge.asn1.toDer(tree).getBytes(),
   asn1jsTrees: (ders) => ders.map((der) => asn1js.fromBER(toArrayBuffer(der)).result),
   asn1jsToBER: (tree) => tree.toBER(false),
 };
