@@ -4,7 +4,7 @@
 const asn1 = require('../lib');
 const { compare, print, ratio } = require('./harness');
 const { rootCertificates } = require('./corpus');
-const { decoders, rebuild, encoders } = require('./peers');
+const { decoders, rebuild } = require('./peers');
 
 const quick = process.argv.includes('--quick');
 const options = quick ? { rounds: 5, warmupRounds: 1, minMs: 20 } : { rounds: 15, warmupRounds: 3, minMs: 40 };
@@ -28,20 +28,14 @@ function decodeSection() {
     console.log(`- vs ${peer}: ${ratio(result, peer, 'ASN1toJS').toFixed(2)}×`);
   }
   console.log(`- ASN1toJS / allocation floor: ${ratio(result, 'ASN1toJS', 'allocation floor').toFixed(2)}`);
-  return trees;
 }
 
-function encodeSection(trees) {
-  const forgeTrees = encoders.forgeTrees(rootCertificates);
-  const asn1jsTrees = encoders.asn1jsTrees(rootCertificates);
-  const indices = trees.map((_, i) => i);
-  const result = compare('encode: the decoded trees back to DER, µs per certificate', [
-    { name: 'JStoASN1(tree).toBER()', fn: (i) => asn1.JStoASN1(trees[i]).toBER() },
-    { name: 'forge toDer + Buffer', fn: (i) => encoders.forgeToDer(forgeTrees[i]) },
-    { name: 'asn1js toBER', fn: (i) => encoders.asn1jsToBER(asn1jsTrees[i]) },
-  ], indices, options);
-  print(result);
-  console.log(`\n- forge toDer + Buffer / JStoASN1: ${ratio(result, 'forge toDer + Buffer', 'JStoASN1(tree).toBER()').toFixed(2)}×`);
+// In a process of its own, so that the decoded trees of this one do not
+// weigh on the collector while the encoders run.
+function encodeSection() {
+  const args = [require.resolve('./encode'), ...(quick ? ['--quick'] : [])];
+  const run = require('node:child_process').spawnSync(process.execPath, args, { stdio: 'inherit' });
+  if (run.status !== 0) process.exit(run.status || 1);
 }
 
 function der(tag, contents) {
@@ -75,6 +69,6 @@ function scalingSection() {
   }
 }
 
-const trees = decodeSection();
-encodeSection(trees);
+decodeSection();
+encodeSection();
 scalingSection();
