@@ -6,8 +6,8 @@ const fs = require('node:fs');
 const { ASN1toJS, JStoASN1 } = require('../lib');
 
 const kUsage = `Usage:
-  asn1-native decode [FILE|-] [--der | --pem | --hex | --base64] [--json]
-  asn1-native encode [FILE|-] [--base64 | --pem LABEL]
+  asn1-native decode [FILE|-] [--der | --pem | --hex | --base64] [--json] [--max-size N]
+  asn1-native encode [FILE|-] [--base64 | --pem LABEL] [--max-size N]
   asn1-native --help
 
 decode  reads ASN.1 (BER or DER) from FILE, or from standard input when FILE is
@@ -40,12 +40,28 @@ encode  reads one JSON value from FILE or standard input, in the form that
           --base64       write Base64 text instead
           --pem LABEL    write one PEM block with that label
 
+--max-size N  refuses an input larger than N bytes (default 64M); N is a byte
+              count, or a number with the suffix k, M or G (powers of 1024).
+              A larger input is not read past N + 1 bytes.
+
 Bad input prints one line on standard error and exits with status 1.`;
 
 class UsageError extends Error {}
 
+const kDefaultMaxSize = 64 * 1024 * 1024;
+const kSizeUnits = { '': 1, k: 1024, m: 1024 ** 2, g: 1024 ** 3 };
+
+// A byte count such as 1048576, 512k, 64M or 2G.
+function parseSize(text) {
+  const match = /^(\d+)([kmg]?)$/i.exec(text ?? '');
+  const size = match ? Number(match[1]) * kSizeUnits[match[2].toLowerCase()] : 0;
+  if (!Number.isSafeInteger(size) || size < 1) throw new UsageError('--max-size needs a byte count such as 1048576 or 64M');
+  return size;
+}
+
 function parseArguments(argv) {
-  const options = { command: argv[0], file: '-', form: null, json: false, output: 'der', label: null };
+  const options = { command: argv[0], file: '-', form: null, json: false, output: 'der', label: null,
+    maxSize: kDefaultMaxSize };
   if (options.command === '--help' || options.command === '-h' || options.command === 'help') {
     return { command: 'help' };
   }
@@ -70,6 +86,8 @@ function parseArguments(argv) {
         throw new UsageError('--pem needs a label such as CERTIFICATE');
       }
       options.output = 'pem';
+    } else if (arg === '--max-size') {
+      options.maxSize = parseSize(argv[++i]);
     } else if (arg.startsWith('-') && arg !== '-') {
       throw new UsageError(`unknown option "${arg}" for ${options.command}`);
     } else if (file !== null) {
@@ -82,11 +100,57 @@ function parseArguments(argv) {
   return options;
 }
 
-function readInput(file) {
+const kChunkSize = 1024 * 1024;
+const kRetryPause = new Int32Array(new SharedArrayBuffer(4));
+
+// Reads what is available into buffer[offset..]; 0 at the end of the input.
+// A non-blocking standard input (EAGAIN) is waited for, since the tool reads synchronously.
+function readSome(fd, buffer, offset) {
+  for (;;) {
+    try {
+      return fs.readSync(fd, buffer, offset, buffer.length - offset, null);
+    } catch (error) {
+      if (error.code === 'EOF') return 0;
+      if (error.code !== 'EAGAIN') throw error;
+      Atomics.wait(kRetryPause, 0, 0, 10);
+    }
+  }
+}
+
+// The whole input, read in chunks so that memory follows what was read (a regular
+// file in one chunk of its size); an input past maxSize is refused as soon as
+// maxSize + 1 bytes are in, or at once for a larger regular file.
+function readInput(file, maxSize) {
+  const name = file === '-' ? 'standard input' : file;
+  const tooLarge = () => new Error(`${name} is larger than the --max-size of ${maxSize} bytes`);
+  let fd;
   try {
-    return fs.readFileSync(file === '-' ? 0 : file);
+    fd = file === '-' ? 0 : fs.openSync(file, 'r');
+    const stat = fs.fstatSync(fd);
+    if (stat.isFile() && stat.size > maxSize) throw tooLarge();
+    const chunks = [];
+    let chunk = Buffer.allocUnsafe(Math.min(stat.isFile() ? stat.size + 1 : kChunkSize, maxSize + 1));
+    let filled = 0;
+    let total = 0;
+    for (;;) {
+      const read = readSome(fd, chunk, filled);
+      if (read === 0) break;
+      filled += read;
+      total += read;
+      if (total > maxSize) throw tooLarge();
+      if (filled === chunk.length) {
+        chunks.push(chunk);
+        chunk = Buffer.allocUnsafe(Math.min(kChunkSize, maxSize + 1 - total));
+        filled = 0;
+      }
+    }
+    chunks.push(chunk.subarray(0, filled));
+    return chunks.length === 1 ? chunks[0] : Buffer.concat(chunks, total);
   } catch (error) {
-    throw new Error(`cannot read ${file === '-' ? 'standard input' : file}: ${error.code || error.message}`);
+    if (!error.code) throw error;
+    throw new Error(`cannot read ${name}: ${error.code}`);
+  } finally {
+    if (fd !== undefined && fd !== 0) fs.closeSync(fd);
   }
 }
 
@@ -119,6 +183,45 @@ function pemBlocks(text) {
   }
   if (blocks.length === 0) throw new Error('no PEM block found (expected -----BEGIN LABEL-----)');
   return blocks;
+}
+
+const kMaxDepth = 128;
+
+// The offset just past the TLV at `offset`, or -1 when the input ends inside it.
+// Only delimits: the value decoder judges the contents.
+function tlvEnd(bytes, offset, depth = 0) {
+  if (depth > kMaxDepth) return -1;
+  let at = offset + 1;
+  if (at > bytes.length) return -1;
+  if ((bytes[offset] & 0x1f) === 0x1f) {
+    while (at < bytes.length && bytes[at] & 0x80) at++;
+    at++;
+  }
+  if (at >= bytes.length) return -1;
+  const first = bytes[at++];
+  if (first === 0x80) {
+    while (at + 1 < bytes.length && (bytes[at] !== 0 || bytes[at + 1] !== 0)) {
+      at = tlvEnd(bytes, at, depth + 1);
+      if (at < 0) return -1;
+    }
+    return at + 1 < bytes.length ? at + 2 : -1;
+  }
+  let length = first;
+  if (first & 0x80) {
+    const count = first & 0x7f;
+    if (at + count > bytes.length) return -1;
+    length = 0;
+    for (let i = 0; i < count; i++) length = length * 256 + bytes[at++];
+  }
+  return at + length <= bytes.length ? at + length : -1;
+}
+
+// Refuses octets after the first TLV, which the value decoder ignores.
+function checkTrailingOctets(bytes) {
+  const end = tlvEnd(bytes, 0);
+  if (end >= 0 && end < bytes.length) {
+    throw new Error(`${bytes.length - end} trailing octets after the first TLV, at offset ${end}`);
+  }
 }
 
 function isText(bytes) {
@@ -228,12 +331,14 @@ function jsonReplacer(key, value) {
 }
 
 function decode(options) {
-  const input = readInput(options.file);
+  const input = readInput(options.file, options.maxSize);
   if (input.length === 0) throw new Error('the input is empty');
   const blocks = inputBlocks(input, options.form);
   const decoded = blocks.map(({ label, bytes }) => {
     try {
-      return { label, value: ASN1toJS(bytes) };
+      const value = ASN1toJS(bytes);
+      checkTrailingOctets(bytes);
+      return { label, value };
     } catch (error) {
       if (label !== null) error.message = `${label}: ${error.message}`;
       throw error;
@@ -298,7 +403,7 @@ function revive(value, where = 'the value') {
 function encode(options) {
   let description;
   try {
-    description = JSON.parse(readInput(options.file).toString('utf8'));
+    description = JSON.parse(readInput(options.file, options.maxSize).toString('utf8'));
   } catch (error) {
     if (error instanceof SyntaxError) throw new Error(`the input is not JSON: ${error.message}`);
     throw error;

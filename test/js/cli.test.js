@@ -3,7 +3,8 @@
 // made by openssl in a temporary folder.
 const test = require('node:test');
 const assert = require('node:assert');
-const { spawnSync, execFileSync } = require('node:child_process');
+const { spawn, spawnSync, execFileSync } = require('node:child_process');
+const { Readable } = require('node:stream');
 const crypto = require('node:crypto');
 const fs = require('node:fs');
 const os = require('node:os');
@@ -113,6 +114,8 @@ test('bad input gives one line on standard error and status 1, without a stack t
     { args: ['sign'], message: 'asn1-native: unknown command "sign" (see asn1-native --help)' },
     { args: [], message: 'asn1-native: missing command (see asn1-native --help)' },
     { args: ['encode', '--pem'], message: 'asn1-native: --pem needs a label such as CERTIFICATE (see asn1-native --help)' },
+    { args: ['decode', '--max-size', '1.5M'],
+      message: 'asn1-native: --max-size needs a byte count such as 1048576 or 64M (see asn1-native --help)' },
     { args: ['encode'], input: '{"type":', message: /^asn1-native encode: the input is not JSON: / },
     { args: ['encode'], input: '{"type":"oid","oid":"nope"}', message: 'asn1-native encode: Unable to handle this OID [GenericFailure]' },
     { args: ['encode'], input: '{"type":"buffer","value":"abc"}', message: 'asn1-native encode: the value.value must be hexadecimal text' },
@@ -129,10 +132,57 @@ test('bad input gives one line on standard error and status 1, without a stack t
   }
 });
 
+// The command fed from a stream of zeros that never ends, killed by a safety timer if it does not stop.
+function cliOnEndlessInput(args) {
+  return new Promise((resolve) => {
+    const child = spawn(process.execPath, [bin, ...args], { cwd: dir, stdio: ['pipe', 'pipe', 'pipe'] });
+    const zeros = Buffer.alloc(64 * 1024);
+    const source = new Readable({ read() { this.push(zeros); } });
+    child.stdin.on('error', () => {});
+    source.pipe(child.stdin);
+    const timer = setTimeout(() => child.kill('SIGKILL'), 20_000);
+    let stderr = '';
+    child.stderr.on('data', (data) => { stderr += data; });
+    child.on('close', (status) => {
+      clearTimeout(timer);
+      source.destroy();
+      resolve({ status, stderr });
+    });
+  });
+}
+
+test('an endless standard input is refused past --max-size, for decode and encode', async () => {
+  for (const command of ['decode', 'encode']) {
+    const { status, stderr } = await cliOnEndlessInput([command, '-']);
+    assert.deepStrictEqual([status, stderr],
+      [1, `asn1-native ${command}: standard input is larger than the --max-size of 67108864 bytes\n`]);
+  }
+});
+
+test('a large file is refused past --max-size without being read, and trailing octets are reported', () => {
+  fs.writeFileSync(file('sparse.bin'), '');
+  fs.truncateSync(file('sparse.bin'), 1024 ** 3);
+  fs.writeFileSync(file('trailing.der'), Buffer.from('020105' + '0000', 'hex'));
+  const rows = [
+    { args: ['decode', 'sparse.bin'], message: 'sparse.bin is larger than the --max-size of 67108864 bytes' },
+    { args: ['decode', '--max-size', '100', 'cert.der'], message: 'cert.der is larger than the --max-size of 100 bytes' },
+    { args: ['encode', '--max-size', '10', 'cert.pem'], message: 'cert.pem is larger than the --max-size of 10 bytes' },
+    { args: ['decode', 'trailing.der'], message: '2 trailing octets after the first TLV, at offset 3' },
+    { args: ['decode', '--max-size', '2M'], input: Buffer.concat([der, der]),
+      message: `${der.length} trailing octets after the first TLV, at offset ${der.length}` },
+  ];
+  for (const { args, input, message } of rows) {
+    const result = cli(args, input);
+    assert.deepStrictEqual([result.status, result.stderr], [1, `asn1-native ${args[0]}: ${message}\n`], args.join(' '));
+  }
+  fs.rmSync(file('sparse.bin'));
+  assert.strictEqual(cli(['decode', '--max-size', String(der.length), 'cert.der']).status, 0);
+});
+
 test('--help documents both commands and every option', () => {
   const { status, stdout } = cli(['--help']);
   assert.strictEqual(status, 0);
-  for (const word of ['decode', 'encode', '--der', '--pem', '--hex', '--base64', '--json', 'LABEL']) {
+  for (const word of ['decode', 'encode', '--der', '--pem', '--hex', '--base64', '--json', 'LABEL', '--max-size']) {
     assert.ok(stdout.toString().includes(word), word);
   }
   assert.deepStrictEqual(cli(['decode', '--help']).stdout, stdout);
