@@ -1,40 +1,16 @@
 'use strict';
 // `npm run bench`: this module against the pure-JavaScript ASN.1 libraries,
-// in one process, interleaved round by round; µs per operation and ratios.
+// interleaved round by round; µs per operation and ratios.
 const asn1 = require('../lib');
-const { compare, print, ratio } = require('./harness');
-const { rootCertificates } = require('./corpus');
-const { decoders, rebuild } = require('./peers');
+const { compare } = require('./harness');
 
 const quick = process.argv.includes('--quick');
-const options = quick ? { rounds: 5, warmupRounds: 1, minMs: 20 } : { rounds: 15, warmupRounds: 3, minMs: 40 };
 
-function decodeSection() {
-  const trees = rootCertificates.map((der) => asn1.ASN1toJS(der));
-  let next = 0;
-  const contenders = [
-    { name: 'ASN1toJS', fn: (der) => asn1.ASN1toJS(der) },
-    { name: 'ASN1Decoder intoArray', fn: (der) => new asn1.ASN1Decoder(der).intoArray() },
-    ...decoders,
-    // Indexed by call order: the floor rebuilds the tree of each certificate in turn.
-    { name: 'allocation floor', fn: () => rebuild(trees[next++ % trees.length]) },
-  ];
-  const result = compare(`decode: ${rootCertificates.length} root certificates, µs per certificate`,
-    contenders, rootCertificates, options);
-  print(result);
-  console.log('\nratios (how many times faster ASN1toJS is; the median over rounds of the ratio within each round):');
-  for (const peer of ['forge fromDer + value walk', 'asn1.js rfc5280 Certificate.decode',
-    'asn1js fromBER + value walk', '@lapo/asn1js decode']) {
-    console.log(`- vs ${peer}: ${ratio(result, peer, 'ASN1toJS').toFixed(2)}×`);
-  }
-  console.log(`- ASN1toJS / allocation floor: ${ratio(result, 'ASN1toJS', 'allocation floor').toFixed(2)}`);
-}
-
-// In a process of its own, so that the decoded trees of this one do not
-// weigh on the collector while the encoders run.
-function encodeSection() {
-  const args = [require.resolve('./encode'), ...(quick ? ['--quick'] : [])];
-  const run = require('node:child_process').spawnSync(process.execPath, args, { stdio: 'inherit' });
+// Each phase in a process of its own, so that what one phase keeps alive
+// (decoded trees, large inputs) does not weigh on the collector of another.
+function phase(script, ...args) {
+  const run = require('node:child_process').spawnSync(process.execPath,
+    [require.resolve(script), ...args, ...(quick ? ['--quick'] : [])], { stdio: 'inherit' });
   if (run.status !== 0) process.exit(run.status || 1);
 }
 
@@ -69,6 +45,8 @@ function scalingSection() {
   }
 }
 
-decodeSection();
-encodeSection();
+for (const name of ['roots', 'floor', 'crl', 'large', 'scaling']) phase('./decode', name);
+console.log('\n## the native decode alone (C++ harness over the root certificates)\n');
+phase('./native_decode');
+phase('./encode');
 scalingSection();

@@ -81,4 +81,4 @@ const encoders = {
   asn1jsToBER: (tree) => tree.toBER(false),
 };
 
-module.exports = { decoders, rebuild, encoders, forgeFromDer, toArrayBuffer };
+module.exports = { decoders, rebuild, encoders, forgeFromDer, forgeValue, toArrayBuffer };
