@@ -307,8 +307,8 @@ class OnePass {
     const ByteView contents = tlv.whole.subspan(tlv.header_size());
     out_.context(head.constructed ? "explicit" : "implicit", head.tag);
     if (!head.constructed) {
-      if (depth + 1 > kMaxDepth) shape_.note(ErrorKind::MalformedData);
-      out_.array_buffer(contents);  // the raw contents, as the inner value
+      // The raw contents are no TLV of their own: they take no level.
+      out_.array_buffer(contents);
       return {};
     }
     if (!value(contents, nullptr, depth + 1)) return ErrorKind::MalformedData;

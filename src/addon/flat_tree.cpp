@@ -140,7 +140,8 @@ class Flattener {
   Result<void> put_object(const ContextValue& context, size_t depth) {
     if (!context.value) return ErrorKind::MalformedData;
     out_.context(context.kind, context.tag);
-    return node(*context.value, depth + 1);
+    // Implicit contents are the context TLV's own octets, not a TLV below it.
+    return node(*context.value, context.kind == "implicit" ? depth : depth + 1);
   }
 
   FlatProgram& out_;

@@ -120,6 +120,30 @@ test('nesting just inside the limit still decodes', () => {
   assert.strictEqual(value, null);
 });
 
+// A level is one constructed TLV, whatever the innermost value is: 256 of
+// them may enclose any value, 257 enclose none.
+test('the depth limit counts constructed TLVs alike around every innermost value', () => {
+  const inners = { 'empty SEQUENCE': '3000', 'implicit tag': '8000', 'implicit tag with contents': '820141',
+    'INTEGER': '020101', 'NULL': '0500', 'OCTET STRING': '0400', 'OBJECT IDENTIFIER': '06032a0304',
+    'naming attribute': '310a300806035504030c0161', 'unknown tag': '9f6400' };
+  const runs = {
+    ASN1toJS: (bytes) => ASN1toJS(bytes),
+    intoArray: (bytes) => new ASN1Decoder(bytes).intoArray(),
+  };
+  for (const [name, inner] of Object.entries(inners)) {
+    for (const tag of [0x30, 0xa0]) {
+      for (const [runName, run] of Object.entries(runs)) {
+        if (runName === 'intoArray' && tag !== 0x30) continue;
+        const label = `${name} inside ${tag.toString(16)} × `;
+        const inside = nestDefinite([tag], 256, Buffer.from(inner, 'hex'));
+        assert.doesNotThrow(() => run(inside), `${label}256, ${runName}`);
+        assert.throws(() => run(nestDefinite([tag], 1, inside)), { message: kMalformed.slice('GenericFailure: '.length) },
+          `${label}257, ${runName}`);
+      }
+    }
+  }
+});
+
 test('a declared length of 4 GiB on a short input fails at once', () => {
   const bytes = Buffer.from([0x04, 0x84, 0xff, 0xff, 0xff, 0xff, 0x00, 0x00, 0x00, 0x00]);
   assert.throws(() => ASN1toJS(bytes), { code: 'GenericFailure', message: kMalformed.slice('GenericFailure: '.length) });
