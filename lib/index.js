@@ -1,6 +1,7 @@
 'use strict';
 // Loads the compiled addon; `npm install` builds it with cmake-js.
 const path = require('node:path');
+const { detachInternals } = require('./internals.js');
 
 const candidates = ['Release', 'Debug'].map((config) =>
   path.join(__dirname, '..', 'build', config, 'asn1_native.node'));
@@ -20,4 +21,4 @@ function load() {
       'Run `npm install` (or `npm run build`) in the package folder to compile it.');
 }
 
-module.exports = load();
+module.exports = detachInternals(load());

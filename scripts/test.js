@@ -30,7 +30,8 @@ run('ctest', ['--test-dir', buildDir, '--output-on-failure', '--no-tests=error']
 
 // The usage file also holds lines marked @ts-expect-error: tsc fails when one of them compiles.
 run(process.execPath, [require.resolve('typescript/bin/tsc'), '--noEmit', '--strict', '--module', 'nodenext',
-  '--moduleResolution', 'nodenext', '--target', 'es2022', 'test/types/usage.mts']);
+  '--moduleResolution', 'nodenext', '--target', 'es2022', 'test/types/usage.mts', 'test/types/tlv.mts',
+  'test/types/tlv.cts']);
 
 const preload = process.env.ASN1_NATIVE_JS_PRELOAD;
 const jsEnv = preload ? { LD_PRELOAD: preload, ASAN_OPTIONS: 'detect_leaks=0' } : {};

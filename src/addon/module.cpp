@@ -7,6 +7,7 @@
 #include "addon/encoder_class.hpp"
 #include "addon/exports.hpp"
 #include "addon/from_js.hpp"
+#include "addon/tlv_structure.hpp"
 #include "addon/to_js.hpp"
 #include "napi/status.hpp"
 
@@ -65,5 +66,7 @@ extern "C" NAPI_MODULE_EXPORT napi_value napi_register_module_v1(napi_env env, n
     asn1::js::throw_failure(env, installed.failure());
   for (const auto& entry : kFunctions) install_function(env, exports, entry);
   for (const auto* definition : kClasses) install_class(env, exports, *definition);
+  if (auto installed = install_internals(env, exports); !installed)
+    asn1::js::throw_failure(env, installed.failure());
   return exports;
 }

@@ -1,0 +1,79 @@
+// libFuzzer target over the structure parser: a tree it accepts covers the
+// input exactly and rebuilds it octet for octet from the nodes' headers,
+// primitive contents and end-of-contents octets; the TLV reader of the value
+// decoder delimits the same outer TLV.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "core/ber_reader.hpp"
+#include "core/limits.hpp"
+#include "core/tlv_tree.hpp"
+#include "fuzz/fuzz_support.hpp"
+
+namespace {
+
+using asn1::fuzz::check;
+
+struct Rebuilder {
+  std::span<const uint8_t> input;
+  const std::vector<asn1::TlvNode>& nodes;
+  std::vector<uint8_t> out;
+  size_t max_depth = 0;
+
+  void append(size_t from, size_t count) {
+    check(from <= input.size() && count <= input.size() - from);
+    out.insert(out.end(), input.begin() + from, input.begin() + from + count);
+  }
+
+  // Rebuilds node i and its subtree; returns the index after the subtree.
+  size_t rebuild(size_t i, size_t depth) {
+    check(i < nodes.size());
+    const asn1::TlvNode& node = nodes[i];
+    max_depth = std::max(max_depth, depth);
+    check(node.offset == out.size());  // Each node starts where the previous one ended.
+    check(node.header_length >= 2);
+    check(!node.indefinite || node.constructed);
+    append(node.offset, node.header_length);
+    const size_t contents_end = out.size() + node.length;
+    const size_t subtree_end = i + 1 + node.descendants;
+    check(subtree_end <= nodes.size());
+    if (!node.constructed) {
+      check(node.descendants == 0);
+      append(out.size(), node.length);
+    } else {
+      size_t child = i + 1;
+      while (child < subtree_end) child = rebuild(child, depth + 1);
+      check(child == subtree_end);
+    }
+    check(out.size() == contents_end);
+    if (node.indefinite) {
+      check(contents_end + 2 <= input.size() && input[contents_end] == 0 && input[contents_end + 1] == 0);
+      out.insert(out.end(), {0, 0});
+    }
+    return subtree_end;
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::span<const uint8_t> input(data, size);
+  std::vector<asn1::TlvNode> nodes;
+  asn1::TlvFault fault;
+  if (!asn1::parse_tlv_tree(input, nodes, fault)) {
+    check(!fault.message.empty() && fault.offset <= size);
+    return 0;
+  }
+  Rebuilder rebuilder{input, nodes, {}};
+  check(rebuilder.rebuild(0, 0) == nodes.size());
+  check(rebuilder.out.size() == size && std::equal(rebuilder.out.begin(), rebuilder.out.end(), data));
+  check(rebuilder.max_depth <= asn1::kMaxDepth);
+  // The value decoder's reader bounds indefinite nesting one level tighter.
+  if (rebuilder.max_depth < asn1::kMaxDepth) {
+    auto tlv = asn1::parse_tlv(input);
+    check(tlv.ok() && tlv->whole.size() == size && tlv->header_size() == nodes[0].header_length);
+  }
+  return 0;
+}
