@@ -7,6 +7,7 @@
 #include "addon/encoder_class.hpp"
 #include "addon/exports.hpp"
 #include "addon/from_js.hpp"
+#include "addon/local_offset.hpp"
 #include "addon/tlv_structure.hpp"
 #include "addon/to_js.hpp"
 #include "napi/status.hpp"
@@ -63,6 +64,8 @@ extern "C" NAPI_MODULE_EXPORT napi_value napi_register_module_v1(napi_env env, n
   if (auto installed = install_to_js(env); !installed) asn1::js::throw_failure(env, installed.failure());
   if (auto installed = install_from_js(env); !installed) asn1::js::throw_failure(env, installed.failure());
   if (auto installed = install_encoded_store(env); !installed)
+    asn1::js::throw_failure(env, installed.failure());
+  if (auto installed = install_local_offset(env); !installed)
     asn1::js::throw_failure(env, installed.failure());
   for (const auto& entry : kFunctions) install_function(env, exports, entry);
   for (const auto* definition : kClasses) install_class(env, exports, *definition);

@@ -1,17 +1,26 @@
 #include "core/local_time.hpp"
 
-#include <ctime>
-#include <limits>
-
 namespace asn1 {
+namespace {
+
+// Each JavaScript environment runs on a thread of its own, so the source is
+// kept per thread.
+struct InstalledSource {
+  LocalOffsetSource source = nullptr;
+  void* context = nullptr;
+};
+
+thread_local InstalledSource installed;
+
+}  // namespace
+
+void set_local_offset_source(LocalOffsetSource source, void* context) { installed = {source, context}; }
+
+bool local_offset_source_is(const void* context) { return installed.source && installed.context == context; }
 
 std::optional<int32_t> local_utc_offset(int64_t unix_seconds) {
-  if (unix_seconds < std::numeric_limits<time_t>::min() || unix_seconds > std::numeric_limits<time_t>::max())
-    return std::nullopt;
-  const time_t instant = static_cast<time_t>(unix_seconds);
-  std::tm local{};
-  if (!localtime_r(&instant, &local)) return std::nullopt;
-  return static_cast<int32_t>(local.tm_gmtoff);
+  if (!installed.source) return std::nullopt;
+  return installed.source(installed.context, unix_seconds);
 }
 
 }  // namespace asn1

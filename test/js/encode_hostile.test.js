@@ -63,10 +63,12 @@ test('the nesting limit holds in a worker thread', async () => {
   assert.deepStrictEqual(outcomes, Array(2).fill(`${kTooDeep.code}: ${kTooDeep.message}`));
 });
 
-// Runs the "date" rows in a child process whose local time zone is `zone`.
-function encodeDatesIn(zone, rows) {
+// Runs the "date" rows in a child process whose local time zone is `zone`,
+// after `prelude` has run there.
+function encodeDatesIn(zone, rows, prelude = '') {
   const source = `
     const { JStoASN1 } = require(${JSON.stringify(library)});
+    ${prelude}
     const rows = ${JSON.stringify(rows)};
     const out = rows.map(([kind, iso]) => {
       try {
@@ -109,4 +111,14 @@ test('"date" objects under TZ=America/New_York (UTC-5 in winter)', () => {
     [['utc', '1950-01-01T02:00:00Z'], utcTime('500101020000Z')],
   ];
   assert.deepStrictEqual(encodeDatesIn('America/New_York', rows.map(([row]) => row)), rows.map(([, out]) => out));
+});
+
+test('"date" objects take the local offset as the engine saw it at load, not as user code patched it later', () => {
+  const rows = [
+    [['default', '2049-12-31T12:00:00Z'], generalizedTime('20491231120000Z')],
+    [['default', '2049-12-31T09:00:00Z'], utcTime('491231090000Z')],
+  ];
+  const patched = 'Date.prototype.getTimezoneOffset = () => { throw new Error("patched"); };';
+  assert.deepStrictEqual(encodeDatesIn('Pacific/Kiritimati', rows.map(([row]) => row), patched),
+    rows.map(([, out]) => out));
 });

@@ -14,8 +14,11 @@ test('the packed tarball ships the build inputs and nothing else', () => {
   const [pack] = JSON.parse(execFileSync('npm', ['pack', '--dry-run', '--json'], { cwd: root, encoding: 'utf8' }));
   const files = pack.files.map((entry) => entry.path);
   const top = [...new Set(files.map((name) => name.split('/')[0]))].sort();
-  assert.deepStrictEqual(top, ['CMakeLists.txt', 'LICENSE', 'README.md', 'bin', 'lib', 'package.json', 'src']);
-  for (const needed of ['lib/index.js', 'lib/index.mjs', 'lib/index.d.ts', 'bin/asn1-native.js',
+  const prebuilt = fs.existsSync(path.join(root, 'prebuilds')) ? ['prebuilds'] : [];
+  assert.deepStrictEqual(top,
+    ['CMakeLists.txt', 'LICENSE', 'README.md', 'bin', 'cmake', 'lib', 'package.json', ...prebuilt, 'scripts', 'src']);
+  assert.deepStrictEqual(files.filter((name) => name.startsWith('scripts/')), ['scripts/install.js']);
+  for (const needed of ['lib/index.js', 'lib/binding.js', 'lib/index.mjs', 'lib/index.d.ts', 'bin/asn1-native.js',
     'src/addon/materialize.js', 'src/addon/read_value.js', 'src/addon/script_js.hpp.in']) {
     assert.ok(files.includes(needed), needed);
   }

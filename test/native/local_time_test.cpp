@@ -1,62 +1,51 @@
-// The local UTC offset at an instant, under time zones fixed for the test.
+// The local UTC offset comes from the source installed on the thread, and is
+// unknown where none is.
 #include "core/local_time.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
-#include <string>
-
-#include "core/datetime.hpp"
+#include <thread>
 
 namespace asn1 {
 namespace {
 
-// Sets TZ for one test and restores the previous setting after it.
-class ZoneScope {
- public:
-  explicit ZoneScope(const char* zone) {
-    if (const char* old = std::getenv("TZ")) {
-      saved_ = old;
-      had_ = true;
-    }
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ZoneScope() {
-    if (had_) {
-      setenv("TZ", saved_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  std::string saved_;
-  bool had_ = false;
+// A source that records what it was asked and answers from its context.
+struct FixedZone {
+  std::optional<int32_t> offset;
+  int64_t asked = 0;
 };
 
-int64_t at(int64_t y, unsigned m, unsigned d, unsigned h) { return seconds_from_civil({y, m, d, h, 0, 0}); }
+std::optional<int32_t> fixed_zone(void* context, int64_t unix_seconds) {
+  auto* zone = static_cast<FixedZone*>(context);
+  zone->asked = unix_seconds;
+  return zone->offset;
+}
 
-TEST(LocalUtcOffset, FollowsTheZoneAtThatInstant) {
-  struct Row {
-    const char* zone;
-    int64_t instant;
-    int32_t offset;
-  };
-  const Row rows[] = {
-      {"UTC", at(2024, 6, 1, 0), 0},
-      {"Pacific/Kiritimati", at(2049, 12, 31, 12), 14 * 3600},
-      {"America/New_York", at(2050, 1, 1, 2), -5 * 3600},
-      {"America/New_York", at(2024, 7, 1, 12), -4 * 3600},  // daylight saving time
-      {"Asia/Kolkata", at(2024, 1, 1, 0), 5 * 3600 + 1800},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.zone);
-    ZoneScope zone(row.zone);
-    EXPECT_EQ(local_utc_offset(row.instant), row.offset);
-  }
+TEST(LocalUtcOffset, AsksTheInstalledSourceAtThatInstant) {
+  FixedZone kolkata{5 * 3600 + 1800};
+  set_local_offset_source(fixed_zone, &kolkata);
+  EXPECT_TRUE(local_offset_source_is(&kolkata));
+  EXPECT_EQ(local_utc_offset(-2208988800), 5 * 3600 + 1800);
+  EXPECT_EQ(kolkata.asked, -2208988800);
+
+  FixedZone unknown{std::nullopt};
+  set_local_offset_source(fixed_zone, &unknown);
+  EXPECT_FALSE(local_offset_source_is(&kolkata));
+  EXPECT_EQ(local_utc_offset(32503680000), std::nullopt);
+  EXPECT_EQ(unknown.asked, 32503680000);
+
+  set_local_offset_source(nullptr, nullptr);
+  EXPECT_EQ(local_utc_offset(0), std::nullopt);
+}
+
+TEST(LocalUtcOffset, IsUnknownOnAThreadWithNoSource) {
+  FixedZone utc{0};
+  set_local_offset_source(fixed_zone, &utc);
+  std::optional<int32_t> elsewhere = 1;
+  std::thread([&] { elsewhere = local_utc_offset(0); }).join();
+  EXPECT_EQ(elsewhere, std::nullopt);
+  EXPECT_EQ(local_utc_offset(0), 0);
+  set_local_offset_source(nullptr, nullptr);
 }
 
 }  // namespace
