@@ -2,17 +2,23 @@
 # asking the machine for one at least as new as the build's, keeps only the
 # sections it uses, exports only the module entry, and is stripped.
 if(MSVC)
-  set_property(TARGET asn1_native asn1_core PROPERTY MSVC_RUNTIME_LIBRARY "MultiThreaded")
+  set_property(TARGET asn1_native asn1_core asn1_bridge PROPERTY MSVC_RUNTIME_LIBRARY "MultiThreaded")
   target_link_options(asn1_native PRIVATE /OPT:REF /OPT:ICF)
   return()
 endif()
-target_compile_options(asn1_core PRIVATE -ffunction-sections -fdata-sections)
-target_compile_options(asn1_native PRIVATE -ffunction-sections -fdata-sections)
-target_link_options(asn1_native PRIVATE -s -Wl,--gc-sections)
+foreach(target asn1_core asn1_bridge asn1_native)
+  target_compile_options(${target} PRIVATE -ffunction-sections -fdata-sections)
+endforeach()
+target_link_options(asn1_native PRIVATE -s -Wl,--gc-sections -static-libstdc++)
 if(MINGW)
   # Static everything: the DLL then needs only KERNEL32, msvcrt and the host.
-  target_link_options(asn1_native PRIVATE -static)
-else()
-  target_link_options(asn1_native PRIVATE -static-libstdc++ -static-libgcc -Wl,--exclude-libs,ALL -Wl,-z,relro,-z,now
-                      -Wl,--as-needed)
+  target_link_options(asn1_native PRIVATE -static -static-libgcc)
+elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  # libgcc stays shared: its static unwinder would need glibc 2.35
+  # (_dl_find_object), while libgcc_s.so.1 is on every glibc system. The
+  # version script keeps the C++ runtime's inline symbols out of the exports.
+  target_sources(asn1_native PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/glibc_floor.cpp)
+  target_link_options(asn1_native PRIVATE -Wl,--wrap=pthread_once -Wl,--wrap=__pthread_key_create
+                      -Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/cmake/exports.map -Wl,--exclude-libs,ALL
+                      -Wl,-z,relro,-z,now -Wl,--as-needed)
 endif()

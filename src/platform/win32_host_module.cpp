@@ -1,7 +1,10 @@
 // Binds the delay-loaded Node-API imports, which the import library names as
 // node.exe, to the executable that hosts the addon, whatever its name.
-#include <delayimp.h>
+// delayimp.h uses the types of windows.h without including it.
+// clang-format off
 #include <windows.h>
+#include <delayimp.h>
+// clang-format on
 
 #include <cstring>
 
@@ -14,4 +17,5 @@ FARPROC WINAPI bind_to_host(unsigned notification, PDelayLoadInfo info) {
 
 }  // namespace
 
-extern "C" PfnDliHook __pfnDliNotifyHook2 = bind_to_host;
+// delayimp.h declares the hook extern "C"; this defines it.
+PfnDliHook __pfnDliNotifyHook2 = bind_to_host;
