@@ -106,6 +106,12 @@ void check_same(asn1::Result<void> direct, asn1::addon::FlatProgram& direct_prog
     return;
   }
   check(std::ranges::equal(direct_program.finish(), tree_program.finish()));
+  const auto direct_made = direct_program.made(), tree_made = tree_program.made();
+  check(direct_made.size() == tree_made.size());
+  for (size_t i = 0; i < direct_made.size(); ++i) {
+    check(direct_made[i].array_buffer == tree_made[i].array_buffer);
+    check(std::ranges::equal(direct_made[i].octets, tree_made[i].octets));
+  }
 }
 
 // A record as ASN1toJS converts it: decoded straight into the program, or

@@ -145,8 +145,8 @@ class OnePass {
           out_.buffer(tlv.contents);
           return {};
         }
-        ASN1_TRY_ASSIGN(const Bytes octets, octet_string_value(tlv));
-        out_.buffer(octets);
+        ASN1_TRY_ASSIGN(Bytes octets, octet_string_value(tlv));
+        out_.buffer(std::move(octets));
         return {};
       }
       case ValueKind::Time: {
@@ -285,14 +285,14 @@ class OnePass {
     if (!tlv.constructed) {
       // Primitive contents are the unused-bit octet and the bits, or nothing.
       if (tlv.contents.empty())
-        out_.bit_string(std::nullopt, {});
+        out_.bit_string(std::nullopt, ByteView{});
       else
         out_.bit_string(tlv.contents[0], tlv.contents.subspan(1));
       return true;
     }
     auto bits = bit_string_value(tlv);
     if (!bits) return false;
-    out_.bit_string(bits->unused_bits, bits->bits);
+    out_.bit_string(bits->unused_bits, std::move(bits->bits));
     return true;
   }
 
@@ -319,7 +319,7 @@ class OnePass {
     BerReader reader(data);
     auto object = decode_object_alternatives(reader, nesting_);
     if (!object) return ErrorKind::MalformedData;
-    shape_.note(out_.add(make_object(std::move(object->value)), depth));
+    shape_.note(out_.add(make_object(std::move(object->value)), depth, Keep::Copy));
     return {};
   }
 

@@ -15,6 +15,15 @@ namespace {
 // Integers within this bound travel as doubles and become BigInts in one step.
 constexpr uint64_t kSafeIntegerBound = uint64_t{1} << 53;
 
+// Larger integers travel as their words up to this many, as hexadecimal
+// text beyond (made from words, a BigInt costs a shift per word, on a
+// value that grows with each).
+constexpr size_t kMaxIntegerWords = 2;
+
+// Byte values from this size on are made by the addon (see MadeBytes): a
+// call to make each costs about what copying this many octets twice does.
+constexpr size_t kMadeFrom = 4096;
+
 // Eight octets at a time: every text of the program passes through here.
 bool is_ascii_only(std::string_view text) {
   constexpr uint64_t kHighBits = 0x8080808080808080;
@@ -43,7 +52,7 @@ constexpr uint32_t kInlineText = uint32_t{1} << 31;
 // Walks a decoded tree in order, each node written in its shape.
 class Flattener {
  public:
-  explicit Flattener(FlatProgram& out) : out_(out) {}
+  Flattener(FlatProgram& out, Keep keep) : out_(out), keep_(keep) {}
 
   [[nodiscard]] Result<void> node(const ASN1Data& data, size_t depth) {
     if (depth > kMaxDepth) return ErrorKind::MalformedData;
@@ -86,11 +95,11 @@ class Flattener {
     return {};
   }
   Result<void> put(const OctetString& s, size_t) {
-    out_.buffer(s.value);
+    out_.buffer(s.value, keep_);
     return {};
   }
   Result<void> put(const RawData& s, size_t) {
-    out_.array_buffer(s.value);
+    out_.array_buffer(s.value, keep_);
     return {};
   }
   Result<void> put(const Array& array, size_t depth) { return children(FlatOp::Array, array.items, depth); }
@@ -133,7 +142,7 @@ class Flattener {
     return {};
   }
   Result<void> put_object(const BitStringValue& bits, size_t) {
-    out_.bit_string(bits.unused_bits, bits.bits);
+    out_.bit_string(bits.unused_bits, bits.bits, keep_);
     return {};
   }
   Result<void> put_object(const Struct& s, size_t depth) { return children(FlatOp::Struct, s.items, depth); }
@@ -145,6 +154,7 @@ class Flattener {
   }
 
   FlatProgram& out_;
+  Keep keep_;
 };
 
 // Octets of the head: the text encoding and the offset of the texts.
@@ -179,6 +189,8 @@ FlatProgram::FlatProgram(size_t size_hint)
   const size_t texts_hint = size_hint / 2 + 64;
   ops_.clear();
   texts_.clear();
+  storage_.made.clear();
+  storage_.kept.clear();
   ops_.reserve(kHeadSize + size_hint + size_hint / 8 + 64 + texts_hint);
   ops_.resize(kHeadSize);
   texts_.reserve(texts_hint);
@@ -189,11 +201,13 @@ FlatProgram::~FlatProgram() {
   constexpr size_t kKept = size_t{1} << 20;
   if (ops_.capacity() > kKept) Bytes().swap(ops_);
   if (texts_.capacity() > kKept) Bytes().swap(texts_);
+  storage_.made.clear();
+  storage_.kept.clear();
   storage_.busy = false;
 }
 
-Result<void> FlatProgram::add(const ASN1Data& node, size_t depth) {
-  return Flattener(*this).node(node, depth);
+Result<void> FlatProgram::add(const ASN1Data& node, size_t depth, Keep keep) {
+  return Flattener(*this, keep).node(node, depth);
 }
 
 void FlatProgram::boolean(bool value) { op(value ? FlatOp::True : FlatOp::False); }
@@ -212,6 +226,13 @@ void FlatProgram::integer(bool negative, std::span<const uint64_t> words) {
     double magnitude = words.empty() ? 0.0 : static_cast<double>(words[0]);
     op(FlatOp::SafeInteger);
     f64(negative ? -magnitude : magnitude);
+    return;
+  }
+  if (words.size() <= kMaxIntegerWords) {
+    op(FlatOp::WordInteger);
+    u8(negative ? 1 : 0);
+    u8(static_cast<uint8_t>(words.size()));
+    for (size_t i = words.size(); i-- > 0;) append_raw(ops_, words[i]);
     return;
   }
   static constexpr char kDigits[] = "0123456789abcdef";
@@ -243,14 +264,36 @@ void FlatProgram::utf8_string(std::string_view value) {
     string_object("utf8", value);
 }
 
-void FlatProgram::buffer(std::span<const uint8_t> octets) {
-  op(FlatOp::Buffer);
-  this->octets(octets);
+void FlatProgram::buffer(std::span<const uint8_t> octets, Keep keep) { bytes(FlatOp::Buffer, octets, keep); }
+
+void FlatProgram::buffer(Bytes&& octets) {
+  if (octets.size() < kMadeFrom) return bytes(FlatOp::Buffer, octets, Keep::Borrow);
+  // Moving the vector leaves its octets where they are.
+  storage_.kept.push_back(std::move(octets));
+  made(FlatOp::Buffer, storage_.kept.back());
 }
 
-void FlatProgram::array_buffer(std::span<const uint8_t> octets) {
-  op(FlatOp::ArrayBuffer);
-  this->octets(octets);
+void FlatProgram::array_buffer(std::span<const uint8_t> octets, Keep keep) {
+  bytes(FlatOp::ArrayBuffer, octets, keep);
+}
+
+void FlatProgram::bytes(FlatOp code, std::span<const uint8_t> octets, Keep keep) {
+  if (octets.size() < kMadeFrom) {
+    op(code);
+    this->octets(octets);
+    return;
+  }
+  if (keep == Keep::Copy) {
+    storage_.kept.emplace_back(octets.begin(), octets.end());
+    octets = storage_.kept.back();
+  }
+  made(code, octets);
+}
+
+void FlatProgram::made(FlatOp code, std::span<const uint8_t> octets) {
+  op(FlatOp::Made);
+  u32(static_cast<uint32_t>(storage_.made.size()));
+  storage_.made.push_back(MadeBytes{octets, code == FlatOp::ArrayBuffer});
 }
 
 void FlatProgram::utc_time(const DateTime& time) {
@@ -311,11 +354,18 @@ void FlatProgram::date_object(std::optional<std::string_view> kind, const DateTi
   millis(time);
 }
 
-void FlatProgram::bit_string(std::optional<uint8_t> unused_bits, std::span<const uint8_t> bits) {
+void FlatProgram::bit_string(std::optional<uint8_t> unused_bits, std::span<const uint8_t> bits, Keep keep) {
   op(FlatOp::BitString);
   u8(unused_bits ? 1 : 0);
   u8(unused_bits.value_or(0));
-  octets(bits);
+  buffer(bits, keep);
+}
+
+void FlatProgram::bit_string(std::optional<uint8_t> unused_bits, Bytes&& bits) {
+  op(FlatOp::BitString);
+  u8(unused_bits ? 1 : 0);
+  u8(unused_bits.value_or(0));
+  buffer(std::move(bits));
 }
 
 void FlatProgram::open(FlatOp code, uint32_t count) {
@@ -343,6 +393,8 @@ void FlatProgram::set_count(size_t at, uint32_t count) {
 void FlatProgram::rewind(Mark at) {
   ops_.resize(at.ops);
   texts_.resize(at.texts);
+  storage_.made.resize(at.made);
+  storage_.kept.resize(at.kept);
   encoding_ = at.encoding;
 }
 
@@ -390,6 +442,12 @@ std::span<const uint8_t> FlatProgram::finish() {
   ops_.insert(ops_.end(), texts_.begin(), texts_.end());
   texts_.clear();
   return ops_;
+}
+
+Bytes FlatProgram::take() {
+  Bytes program;
+  program.swap(ops_);
+  return program;
 }
 
 }  // namespace asn1::addon

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "core/model.hpp"
 #include "core/result.hpp"
@@ -21,13 +22,14 @@ namespace asn1::addon {
 // well-formed UTF-8 stays in place instead: its octet count with the top bit
 // set, then its octets.
 enum class FlatOp : uint8_t {
-  Null,          //
-  Undefined,     //
-  True,          //
-  False,         //
-  SafeInteger,   // f64: a BigInt of an integer within 2^53
-  HexInteger,    // u8 negative, text: hexadecimal magnitude
-  Text,          // text: a plain string
+  Null,         //
+  Undefined,    //
+  True,         //
+  False,        //
+  SafeInteger,  // f64: a BigInt of an integer within 2^53
+  WordInteger,  // u8 negative, u8 count, count u64 words (each as two u32, low first), most significant first
+  HexInteger,   // u8 negative, text: hexadecimal magnitude
+  Text,         // text: a plain string
   StringObject,  // text kind, text value: { type: "string", kind, value }
   Buffer,        // u32 length, octets
   ArrayBuffer,   // u32 length, octets
@@ -36,9 +38,10 @@ enum class FlatOp : uint8_t {
   DateObject,    // u8 has kind, [text kind], f64 milliseconds
   Oid,           // text
   Set,           // text oid, then the value (Text or StringObject)
-  BitString,     // u8 has count, u8 count, u32 length, octets
+  BitString,     // u8 has count, u8 count, then the bits (Buffer or Made)
   Struct,        // u32 count, then the elements
   Context,       // text kind, f64 tag, then the contained value
+  Made,          // u32 index: a Buffer or ArrayBuffer the addon made from the octets beforehand
 };
 
 // How the concatenated texts are decoded: Latin-1 is exact (and cheaper) for
@@ -52,10 +55,26 @@ struct OidText {
   std::span<const uint32_t> arcs;
 };
 
-// Where a program is written: its operations and its texts.
+// Octets of a large byte value, made into their JavaScript object by the
+// addon before the program runs, so that they are copied once, from where
+// they lie into the object's memory (never through the program).
+struct MadeBytes {
+  std::span<const uint8_t> octets;
+  bool array_buffer;  // else a Buffer
+};
+
+// Whether octets handed to the program stay where they are until the
+// program has run (Borrow), or go before it (Copy: large ones are copied
+// into the program's keeping).
+enum class Keep { Borrow, Copy };
+
+// Where a program is written: its operations and its texts, the large byte
+// values, and the octets of those the program keeps.
 struct FlatStorage {
   Bytes ops;
   Bytes texts;
+  std::vector<MadeBytes> made;
+  std::vector<Bytes> kept;
   bool busy = false;
 };
 
@@ -77,7 +96,8 @@ class FlatProgram {
   // materialiser never fails. Fails like the conversion itself (a naming
   // attribute whose value kind has no string type, a tree nested deeper
   // than kMaxDepth).
-  [[nodiscard]] Result<void> add(const ASN1Data& node, size_t depth = 0);
+  // `keep` says whether the node outlives the program.
+  [[nodiscard]] Result<void> add(const ASN1Data& node, size_t depth = 0, Keep keep = Keep::Borrow);
 
   // The shape of each kind of value, for add() and for a decoder that
   // writes straight into the program. Constructed values take their header
@@ -88,8 +108,10 @@ class FlatProgram {
   void plain_text(std::string_view value);
   void ia5_string(std::string_view value);
   void utf8_string(std::string_view value);
-  void buffer(std::span<const uint8_t> octets);
-  void array_buffer(std::span<const uint8_t> octets);
+  // Byte values: octets borrowed or copied as `keep` says, or made here.
+  void buffer(std::span<const uint8_t> octets, Keep keep = Keep::Borrow);
+  void buffer(Bytes&& octets);
+  void array_buffer(std::span<const uint8_t> octets, Keep keep = Keep::Borrow);
   void utc_time(const DateTime& time);
   void generalized_time(const DateTime& time, int32_t offset);
   void null();
@@ -100,7 +122,9 @@ class FlatProgram {
   [[nodiscard]] Result<void> set(const OidText& name, std::string_view kind, std::string_view value);
   void string_object(std::string_view kind, std::string_view value);
   void date_object(std::optional<std::string_view> kind, const DateTime& time);
-  void bit_string(std::optional<uint8_t> unused_bits, std::span<const uint8_t> bits);
+  void bit_string(std::optional<uint8_t> unused_bits, std::span<const uint8_t> bits,
+                  Keep keep = Keep::Borrow);
+  void bit_string(std::optional<uint8_t> unused_bits, Bytes&& bits);
   void open(FlatOp code, uint32_t count);  // Array or Struct
   void context(std::string_view kind, uint32_t tag);
   // An Array whose count is written once its elements are: the place to
@@ -114,13 +138,21 @@ class FlatProgram {
   struct Mark {
     size_t ops;
     size_t texts;
+    size_t made;
+    size_t kept;
     FlatTexts encoding;
   };
-  Mark mark() const { return {ops_.size(), texts_.size(), encoding_}; }
+  Mark mark() const {
+    return {ops_.size(), texts_.size(), storage_.made.size(), storage_.kept.size(), encoding_};
+  }
   void rewind(Mark at);
 
   // The whole program, valid while the object lives; nothing may be added after.
   std::span<const uint8_t> finish();
+  // The program finish() returned, moved out of the object, which holds none after.
+  Bytes take();
+  // The octets of the Made values, by index; valid while the object lives.
+  std::span<const MadeBytes> made() const { return storage_.made; }
 
  private:
   void op(FlatOp code) { ops_.push_back(static_cast<uint8_t>(code)); }
@@ -132,6 +164,8 @@ class FlatProgram {
   void text(const OidText& oid);
   void millis(const DateTime& time);
   void integer(bool negative, std::span<const uint64_t> words);
+  void bytes(FlatOp code, std::span<const uint8_t> octets, Keep keep);
+  void made(FlatOp code, std::span<const uint8_t> octets);
 
   FlatStorage own_;
   FlatStorage& storage_;

@@ -32,6 +32,8 @@
   // cost more than the decoding of a small input.
   const numberView = new Float64Array(1);
   const numberWords = new Uint32Array(numberView.buffer);
+  // A 64-bit word becomes a BigInt in one read, through the same octets.
+  const bigWordView = new BigUint64Array(numberView.buffer);
 
   // A program that does not follow the format is a fault of the addon's;
   // reading stops at the first octet out of place.
@@ -43,8 +45,9 @@
 
   // The program is the first `length` octets of a Buffer the addon reuses
   // from call to call: nothing handed out may point into it, and it is only
-  // ever passed to the built-ins taken above.
-  return function materialize(program, length) {
+  // ever passed to the built-ins taken above. `made` holds the large byte
+  // values, made by the addon (an Array without holes), or is undefined.
+  return function materialize(program, length, made) {
     if (!(length >= 5 && length <= typedArrayLength(program))) corrupt();
     const programBuffer = typedArrayBuffer(program);
     const programOffset = typedArrayOffset(program);
@@ -74,6 +77,11 @@
     function u8() {
       need(1);
       return program[at++];
+    }
+    function u64() {
+      numberWords[0] = u32();
+      numberWords[1] = u32();
+      return bigWordView[0];
     }
     function f64() {
       numberWords[0] = u32();
@@ -131,6 +139,14 @@
         case FlatOp.True: return true;
         case FlatOp.False: return false;
         case FlatOp.SafeInteger: return NativeBigInt(f64());
+        case FlatOp.WordInteger: {
+          const negative = u8() === 1;
+          const count = u8();
+          if (count === 0) corrupt();
+          let magnitude = u64();
+          for (let i = 1; i < count; i++) magnitude = (magnitude << 64n) | u64();
+          return negative ? -magnitude : magnitude;
+        }
         case FlatOp.HexInteger: {
           const negative = u8() === 1;
           const magnitude = NativeBigInt('0x' + text());
@@ -165,7 +181,7 @@
         case FlatOp.BitString: {
           const hasCount = u8() === 1;
           const count = u8();
-          const bits = octets();
+          const bits = value();
           return hasCount ? { type: 'bitstring', value: bits, unusedBits: count } : { type: 'bitstring', value: bits };
         }
         case FlatOp.Struct: {
@@ -183,6 +199,11 @@
           const kind = text();
           const tag = f64();
           return { type: 'context', kind, value: tag, contains: value() };
+        }
+        case FlatOp.Made: {
+          const index = u32();
+          if (made === undefined || !(index < made.length)) corrupt();
+          return made[index];
         }
         default:
           return corrupt();

@@ -11,10 +11,6 @@
 namespace asn1::js {
 namespace {
 
-// Certificate-sized programs fit many times over; larger ones are not kept
-// alive for the life of the environment.
-constexpr size_t kScratchSize = 64 * 1024;
-
 // The environment's scratch Buffer with its octets as they are now. Its
 // address and size are asked for on every use: a Buffer whose memory has
 // been detached or shrunk since is replaced, never written.

@@ -12,6 +12,10 @@
 
 namespace asn1::js {
 
+// Certificate-sized programs fit many times over; larger ones are not kept
+// alive for the life of the environment.
+inline constexpr size_t kScratchSize = 64 * 1024;
+
 struct ScratchBuffer {
   napi_ref buffer = nullptr;
   bool busy = false;
