@@ -160,16 +160,6 @@ class Flattener {
 // Octets of the head: the text encoding and the offset of the texts.
 constexpr size_t kHeadSize = 5;
 
-// Appends the octets of a trivially copyable value, little-endian as on the
-// machines Node runs on.
-template <typename T>
-void append_raw(Bytes& out, T value) {
-  static_assert(std::endian::native == std::endian::little);
-  const size_t at = out.size();
-  out.resize(at + sizeof value);
-  std::memcpy(out.data() + at, &value, sizeof value);
-}
-
 thread_local FlatStorage thread_storage;
 
 FlatStorage& free_storage(FlatStorage& own) {
@@ -232,7 +222,7 @@ void FlatProgram::integer(bool negative, std::span<const uint64_t> words) {
     op(FlatOp::WordInteger);
     u8(negative ? 1 : 0);
     u8(static_cast<uint8_t>(words.size()));
-    for (size_t i = words.size(); i-- > 0;) append_raw(ops_, words[i]);
+    for (size_t i = words.size(); i-- > 0;) raw(words[i]);
     return;
   }
   static constexpr char kDigits[] = "0123456789abcdef";
@@ -400,9 +390,6 @@ void FlatProgram::rewind(Mark at) {
 
 void FlatProgram::millis(const DateTime& time) { f64(static_cast<double>(to_unix_millis(time))); }
 
-void FlatProgram::u32(uint32_t value) { append_raw(ops_, value); }
-
-void FlatProgram::f64(double value) { append_raw(ops_, value); }
 
 void FlatProgram::octets(std::span<const uint8_t> bytes) {
   u32(static_cast<uint32_t>(bytes.size()));

@@ -3,7 +3,9 @@
 // time costs several times more than building them in JS.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -157,8 +159,18 @@ class FlatProgram {
  private:
   void op(FlatOp code) { ops_.push_back(static_cast<uint8_t>(code)); }
   void u8(uint8_t value) { ops_.push_back(value); }
-  void u32(uint32_t value);
-  void f64(double value);
+  void u32(uint32_t value) { raw(value); }
+  void f64(double value) { raw(value); }
+  // Appends the octets of a number, little-endian as on the machines Node
+  // runs on, an octet at a time: the growth check of push_back is inlined,
+  // that of resize and insert is a call.
+  template <typename T>
+  void raw(T value) {
+    static_assert(std::endian::native == std::endian::little);
+    uint8_t octets[sizeof value];
+    std::memcpy(octets, &value, sizeof value);
+    for (uint8_t octet : octets) ops_.push_back(octet);
+  }
   void octets(std::span<const uint8_t> bytes);
   void text(std::string_view value);
   void text(const OidText& oid);

@@ -27,10 +27,19 @@ constexpr int hex_value(char c) {
   return -1;
 }
 
-constexpr bool in_printable_set(unsigned char c) {
+constexpr bool printable_by_rule(unsigned char c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
   return std::string_view(" '()+,-./:=?").find(static_cast<char>(c)) != std::string_view::npos;
 }
+
+// The rule above as a table: every decoded name passes through it.
+constexpr std::array<bool, 256> kPrintableSet = [] {
+  std::array<bool, 256> set{};
+  for (size_t c = 0; c < set.size(); ++c) set[c] = printable_by_rule(static_cast<unsigned char>(c));
+  return set;
+}();
+
+constexpr bool in_printable_set(unsigned char c) { return kPrintableSet[c]; }
 
 bool all_in_printable_set(std::string_view text) {
   for (char c : text)
