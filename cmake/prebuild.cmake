@@ -11,8 +11,9 @@ foreach(target asn1_core asn1_bridge asn1_native)
 endforeach()
 target_link_options(asn1_native PRIVATE -s -Wl,--gc-sections -static-libstdc++)
 if(MINGW)
-  # Static everything: the DLL then needs only KERNEL32, msvcrt and the host.
-  target_link_options(asn1_native PRIVATE -static -static-libgcc)
+  # Static everything: the DLL then needs only KERNEL32, msvcrt and the host;
+  # no link time stamp, so that the same sources give the same bytes.
+  target_link_options(asn1_native PRIVATE -static -static-libgcc -Wl,--no-insert-timestamp)
 elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   # libgcc stays shared: its static unwinder would need glibc 2.35
   # (_dl_find_object), while libgcc_s.so.1 is on every glibc system. The

@@ -5,6 +5,7 @@
 // on purpose (no prebuilt binary loaded at install, or one was asked for), so
 // it is tried first. ASN1_NATIVE_BINARY=prebuild or =source takes only that one.
 const path = require('node:path');
+const sourceBuild = require('./source-build.js');
 
 const root = path.join(__dirname, '..');
 const target = `${process.platform}-${process.arch}`;
@@ -29,14 +30,11 @@ function load() {
       const missing = error.code === 'MODULE_NOT_FOUND' && error.message.includes(file);
       // A file that is there but does not load (built for another system,
       // say) gives way to the next; its reason is kept for the error below.
-      failures.push(missing ? `${file}: not there` : `${file}: ${error.message.split('\n')[0]}`);
+      const reason = missing ? 'not there' : error.message.split('\n')[0].replace(`${file}: `, '');
+      failures.push(`${file}: ${reason}`);
     }
   }
-  throw new Error(
-    `asn1-native: no native addon loads on ${target}.\n  ${failures.join('\n  ')}\n` +
-      'Building it from source needs CMake 3.15 or later, a C++20 compiler (GCC 11, Clang 14 or Visual Studio 2022 ' +
-      'with its C++ workload) and Ninja or make. With those installed, npm users run `npm rebuild asn1-native`; ' +
-      'pnpm users allow its install script (`pnpm approve-builds`) and run `pnpm rebuild asn1-native`.');
+  throw new Error(`asn1-native: no native addon loads on ${target}.\n  ${failures.join('\n  ')}\n${sourceBuild}`);
 }
 
 module.exports = load();

@@ -1,6 +1,7 @@
 'use strict';
-// The packed tarball installed into an empty folder: its install step compiles
-// the addon offline, then require, import and `npx asn1-native` work there.
+// The packed tarball installed into an empty folder: its install step takes the
+// prebuilt binary for this machine, or compiles the addon offline where there
+// is none; then require, import and `npx asn1-native` work there.
 const test = require('node:test');
 const assert = require('node:assert');
 const { execFileSync } = require('node:child_process');
@@ -27,7 +28,7 @@ test('the packed tarball ships the build inputs and nothing else', () => {
 
 test('installed from the tarball into an empty folder, the package requires, imports and runs', {
   // Under the sanitizer run every child would load the ASan runtime; the
-  // install builds its own Release addon, which the normal run checks.
+  // installed package has its own binary, which the normal run checks.
   skip: /asan/.test(process.env.LD_PRELOAD || '') && 'not under the sanitizer preload',
 }, () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'asn1-native-package-'));
@@ -49,6 +50,56 @@ test('installed from the tarball into an empty folder, the package requires, imp
     const tree = execFileSync('npx', ['asn1-native', 'decode', 'cert.pem'], { cwd: app, encoding: 'utf8' });
     assert.match(tree, /^CERTIFICATE\nArray \(3\)\n/);
     assert.match(tree, /Set commonName \(2\.5\.4\.3\) = \(utf8\) "packaged"/);
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+// A folder of links to node, npm, npx and the shell that npm runs scripts
+// with, to stand for a PATH with no compiler, CMake, make or Ninja on it.
+function nodeOnlyPath(dir) {
+  const bin = path.join(dir, 'bin');
+  fs.mkdirSync(bin);
+  for (const name of ['node', 'npm', 'npx']) {
+    fs.symlinkSync(fs.realpathSync(path.join(path.dirname(process.execPath), name)), path.join(bin, name));
+  }
+  fs.symlinkSync('/bin/sh', path.join(bin, 'sh'));
+  return bin;
+}
+
+function sizeOf(dir) {
+  return fs.readdirSync(dir, { withFileTypes: true, recursive: true })
+    .filter((entry) => entry.isFile())
+    .reduce((sum, entry) => sum + fs.statSync(path.join(entry.parentPath ?? entry.path, entry.name)).size, 0);
+}
+
+const hostPrebuild = path.join(root, 'prebuilds', `${process.platform}-${process.arch}`, 'asn1_native.node');
+const npmBeside = fs.existsSync(path.join(path.dirname(process.execPath), 'npm'));
+
+test('with a prebuilt binary, the tarball installs on a PATH of node and npm alone, with or without install scripts', {
+  skip: (/asan/.test(process.env.LD_PRELOAD || '') && 'not under the sanitizer preload') ||
+    (!fs.existsSync(hostPrebuild) && 'no prebuilt binary for this machine (npm run prebuild makes it)') ||
+    (!npmBeside && 'npm is not installed beside node'),
+}, () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'asn1-native-prebuilt-'));
+  try {
+    const [pack] = JSON.parse(execFileSync('npm', ['pack', '--json', '--pack-destination', dir], { cwd: root, encoding: 'utf8' }));
+    const env = { ...process.env, PATH: nodeOnlyPath(dir) };
+    delete env.ASN1_NATIVE_BINARY;
+    for (const flags of [[], ['--ignore-scripts']]) {
+      const app = path.join(dir, `app${flags.join('')}`);
+      fs.mkdirSync(app);
+      fs.writeFileSync(path.join(app, 'package.json'), JSON.stringify({ name: 'app', private: true }));
+      execFileSync('npm', ['install', '--no-audit', '--no-fund', '--prefer-offline', ...flags,
+        path.join(dir, pack.filename)], { cwd: app, env, stdio: 'pipe' });
+      const modules = path.join(app, 'node_modules');
+      assert.deepStrictEqual(fs.readdirSync(modules).filter((name) => !name.startsWith('.')), ['asn1-native'], flags);
+      assert.ok(!fs.existsSync(path.join(modules, 'asn1-native', 'build')), 'nothing was compiled');
+      assert.ok(sizeOf(modules) < 3 * 1024 * 1024, `node_modules holds ${sizeOf(modules)} bytes`);
+      const out = execFileSync(process.execPath, [path.join(root, 'scripts', 'decode-roots.js'), 'asn1-native'],
+        { cwd: app, env, encoding: 'utf8' });
+      assert.match(out, /: (\d+) of \1 root certificates decode and encode back/);
+    }
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }
