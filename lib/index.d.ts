@@ -1,13 +1,19 @@
-/// <reference types="node" />
 // Types of asn1-native: BER decoding to JavaScript values and descriptive
 // objects, DER encoding of JavaScript values, and BigInt helpers.
+// They need no @types/node: without it, a Buffer is typed as the Uint8Array it extends.
 
 // ---------------------------------------------------------------------------
 // Input bytes
 // ---------------------------------------------------------------------------
 
-/** Bytes as the `ASN1Decoder` constructor and `ASN1toJS` read them: numbers 0..255, a Buffer or an ArrayBuffer. */
-export type ByteSource = readonly number[] | Buffer | ArrayBuffer;
+/** Node's `Buffer` when its types (@types/node) are loaded, otherwise `Uint8Array`. */
+export type NodeBuffer = typeof globalThis extends { Buffer: { alloc(size: number): infer B } } ? B : Uint8Array;
+
+/**
+ * Bytes as the `ASN1Decoder` constructor and `ASN1toJS` read them: numbers 0..255, an ArrayBuffer,
+ * or the bytes under any view (a Buffer, any typed array, a DataView), from its offset for its byte length.
+ */
+export type ByteSource = readonly number[] | ArrayBufferView | ArrayBuffer;
 
 /**
  * What `ASN1toJS` accepts: a byte source, `null` (read as the DER NULL 05 00),
@@ -50,7 +56,7 @@ export interface ASN1Date {
 /** A BIT STRING: the octets after the unused-bit octet, and that count (absent when the contents were empty). */
 export interface ASN1BitString {
   type: 'bitstring';
-  value: Buffer;
+  value: NodeBuffer;
   unusedBits?: number;
 }
 
@@ -90,7 +96,7 @@ export type ASN1Descriptor = ASN1Oid | ASN1Set | ASN1String | ASN1Date | ASN1Bit
  * SEQUENCE → array, types it does not decode → ArrayBuffer holding the whole TLV,
  * and the descriptive objects.
  */
-export type ASN1Value = boolean | bigint | string | Buffer | Date | null | ArrayBuffer | ASN1Value[] | ASN1Descriptor;
+export type ASN1Value = boolean | bigint | string | NodeBuffer | Date | null | ArrayBuffer | ASN1Value[] | ASN1Descriptor;
 
 // ---------------------------------------------------------------------------
 // Shapes that encoding accepts
@@ -126,17 +132,17 @@ export interface DateInput {
   date: Date;
 }
 
-/** A BIT STRING: the octets and the unused-bit count of the last one (0 when absent; written as given). */
+/** A BIT STRING: the octets (the bytes under any view) and the unused-bit count of the last one (0 when absent; written as given). */
 export interface BitStringInput {
   type: 'bitstring';
-  value: Buffer;
+  value: ArrayBufferView;
   unusedBits?: number | null;
 }
 
 /** A SEQUENCE with named members: `fieldNames` first (duplicates kept), then the other names of `contains`. */
 export interface StructInput {
   type: 'struct';
-  contains: { [field: string]: EncodableValue };
+  contains: { [field: string]: EncodableElement };
   fieldNames?: readonly string[];
 }
 
@@ -145,7 +151,7 @@ export interface ExplicitContextInput {
   type: 'context';
   kind: 'explicit';
   value: number;
-  contains?: EncodableValue;
+  contains?: EncodableElement;
 }
 
 /** An implicit context tag [value]: the contents of `contains` under a primitive identifier. */
@@ -154,7 +160,7 @@ export interface ImplicitContextInput {
   kind: 'implicit';
   value: number;
   /** An ArrayBuffer is taken as the contents octets; any other value is encoded and its header stripped. */
-  contains: ArrayBuffer | EncodableValue;
+  contains: ArrayBuffer | EncodableElement;
 }
 
 export type ContextInput = ExplicitContextInput | ImplicitContextInput;
@@ -170,22 +176,29 @@ export type DescriptorInput =
   | ContextInput;
 
 /**
- * What `JStoASN1` and `new ASN1Encoder` accept: boolean → BOOLEAN, number (truncated to a 64-bit integer)
+ * What `JStoASN1` accepts: boolean → BOOLEAN, number (truncated to a 64-bit integer)
  * and bigint → INTEGER, string → PrintableString, IA5String or UTF8String by its characters,
- * Buffer → OCTET STRING, Date → UTCTime (1950-2049) or GeneralizedTime, array → SEQUENCE,
- * null → NULL, undefined → nothing, and the descriptive objects.
+ * a Buffer or any other view (typed array, DataView) → OCTET STRING of the bytes under it
+ * (in the platform's byte order for multi-byte elements), Date → UTCTime (1950-2049) or GeneralizedTime,
+ * array → SEQUENCE, null → NULL, and the descriptive objects. An ArrayBuffer is refused.
+ *
+ * A decoded `ASN1Value` is one of these, except for two shapes that encoding refuses:
+ * an ArrayBuffer (an element of a type decoding does not read) and a decoded struct
+ * (members under `value`, where encoding reads `contains`).
  */
 export type EncodableValue =
-  | undefined
   | null
   | boolean
   | number
   | bigint
   | string
-  | Buffer
+  | ArrayBufferView
   | Date
-  | readonly EncodableValue[]
+  | readonly EncodableElement[]
   | DescriptorInput;
+
+/** What a SEQUENCE element, a struct member or an explicit tag's contents may be: a value, or `undefined`, which writes nothing. */
+export type EncodableElement = EncodableValue | undefined;
 
 // ---------------------------------------------------------------------------
 // Errors
@@ -217,7 +230,10 @@ export type ASN1ErrorCode =
   | 'NoExternalBuffersAllowed'
   | 'Unknown';
 
-/** The errors the module throws (an exception of your own code, such as a throwing getter, passes unchanged). */
+/**
+ * The errors the module throws (an exception of your own code, such as a throwing getter, passes unchanged).
+ * `isASN1Error` from `asn1-native/errors` tells them apart in a `catch` block.
+ */
 export interface ASN1Error extends Error {
   code: ASN1ErrorCode;
 }
@@ -230,18 +246,18 @@ export interface ASN1Error extends Error {
 export function ASN1toJS(data: ASN1Input): ASN1Value;
 
 /** Converts `value` to an encoder; `undefined` throws unless `allowUndefined` is true, which returns undefined. */
+export function JStoASN1(value: EncodableValue, allowUndefined?: boolean | null): ASN1Encoder;
 export function JStoASN1(value: undefined, allowUndefined: true): undefined;
-export function JStoASN1(value: Exclude<EncodableValue, undefined>, allowUndefined?: boolean | null): ASN1Encoder;
-export function JStoASN1(value: EncodableValue, allowUndefined: boolean): ASN1Encoder | undefined;
+export function JStoASN1(value: EncodableElement, allowUndefined: boolean): ASN1Encoder | undefined;
 
-/** Reads big-endian two's-complement bytes (empty is 0n). */
-export function BufferToBigInt(buffer: Buffer): bigint;
+/** Reads big-endian two's-complement bytes, the bytes under any view (empty is 0n). */
+export function BufferToBigInt(buffer: ArrayBufferView): bigint;
 
 /** Parses decimal text: an optional "-", an optional "+", digits, "_" allowed after the first digit. */
 export function StringToBigInt(text: string): bigint;
 
 /** The shortest big-endian two's-complement bytes of `value`, as in DER INTEGER contents. */
-export function ASN1BigIntToBuffer(value: bigint): Buffer;
+export function ASN1BigIntToBuffer(value: bigint): NodeBuffer;
 
 /** A number, read as a signed 64-bit integer (fractions dropped), as a BigInt. */
 export function ASN1IntegerToBigInt(value: number): bigint;
@@ -253,7 +269,7 @@ export function ASN1IntegerToBigInt(value: number): bigint;
 /** The bit string of `intoBitString`: `unusedBits` is always present (0 for empty contents). */
 export interface ASN1BitStringValue {
   type: 'bitstring';
-  value: Buffer;
+  value: NodeBuffer;
   unusedBits: number;
 }
 
@@ -262,7 +278,8 @@ export class ASN1Decoder {
   constructor(data: ByteSource);
   /** Strict Base64 (standard alphabet, optional padding, no white space). */
   static fromBase64(text: string): ASN1Decoder;
-  static fromBuffer(buffer: Buffer): ASN1Decoder;
+  /** The bytes under any view: a Buffer, a typed array or a DataView. */
+  static fromBuffer(buffer: ArrayBufferView): ASN1Decoder;
   /** Hexadecimal digits in either case, an even number of them. */
   static fromHex(text: string): ASN1Decoder;
   /** The elements of a SEQUENCE, each decoded as `ASN1toJS` does; a malformed SEQUENCE gives []. */
@@ -270,7 +287,7 @@ export class ASN1Decoder {
   intoBigInt(): bigint;
   intoBitString(): ASN1BitStringValue;
   intoBool(): boolean;
-  intoBuffer(): Buffer;
+  intoBuffer(): NodeBuffer;
   intoBytes(): number[];
   intoContextTag(): ASN1Context;
   /** UTCTime or GeneralizedTime, sub-millisecond digits truncated. */
@@ -283,7 +300,8 @@ export class ASN1Decoder {
 
 /** Holds the tree of one JavaScript value and writes it as DER. */
 export class ASN1Encoder {
-  constructor(value?: EncodableValue);
+  /** Without a value (or with `undefined`) it holds nothing, and writes no bytes. */
+  constructor(value?: EncodableElement);
   /** The DER bytes; the optional flag has no effect. */
   toBER(flag?: boolean | null): ArrayBuffer;
   /** The DER bytes as padded standard Base64. */

@@ -1,6 +1,6 @@
 'use strict';
-// `npm test`: the native GoogleTest suite through CTest, the type check of the
-// declarations' usage file, then the JS suite. Fails when any step fails or
+// `npm test`: the native GoogleTest suite through CTest, then the JS suite
+// (which also type-checks the declarations' usage files). Fails when any step fails or
 // when a suite ran no test.
 const { spawnSync } = require('node:child_process');
 const path = require('node:path');
@@ -27,11 +27,6 @@ const cmakeFlags = (process.env.ASN1_NATIVE_CMAKE_FLAGS || '').split(' ').filter
 run('cmake', ['-S', '.', '-B', buildDir, '-DASN1_NATIVE_TESTS=ON', '-DCMAKE_BUILD_TYPE=Release', ...cmakeFlags]);
 run('cmake', ['--build', buildDir, '--parallel', String(require('node:os').availableParallelism())]);
 run('ctest', ['--test-dir', buildDir, '--output-on-failure', '--no-tests=error']);
-
-// The usage file also holds lines marked @ts-expect-error: tsc fails when one of them compiles.
-run(process.execPath, [require.resolve('typescript/bin/tsc'), '--noEmit', '--strict', '--module', 'nodenext',
-  '--moduleResolution', 'nodenext', '--target', 'es2022', 'test/types/usage.mts', 'test/types/tlv.mts',
-  'test/types/tlv.cts']);
 
 const preload = process.env.ASN1_NATIVE_JS_PRELOAD;
 const jsEnv = preload ? { LD_PRELOAD: preload, ASAN_OPTIONS: 'detect_leaks=0' } : {};

@@ -22,13 +22,40 @@ test('import gives the same functions and classes as named exports, and the modu
   assert.strictEqual(esm.default, asn1);
 });
 
-test('the exports map names types, import and require, and every target exists', () => {
-  const entry = pkg.exports['.'];
-  assert.deepStrictEqual(Object.keys(entry), ['types', 'import', 'require']);
-  assert.strictEqual(entry.types, `./${pkg.types}`);
-  for (const target of [...Object.values(entry), pkg.types, pkg.main, ...Object.values(pkg.bin)]) {
+test('the exports map gives import and require each its own declarations, and every target exists', () => {
+  assert.deepStrictEqual(pkg.exports['.'], {
+    import: { types: './lib/index.d.mts', default: './lib/index.mjs' },
+    require: { types: `./${pkg.types}`, default: `./${pkg.main}` },
+  });
+  const targets = Object.values(pkg.exports).flatMap((entry) =>
+    typeof entry === 'string' ? [entry] : Object.values(entry).flatMap(Object.values));
+  for (const target of [...targets, pkg.types, pkg.main, ...Object.values(pkg.bin)]) {
     assert.ok(fs.existsSync(path.join(root, target)), target);
   }
+});
+
+test('asn1-native/errors tells the module\'s errors apart, by require and by import', async () => {
+  const errors = require('asn1-native/errors');
+  assert.strictEqual((await import('asn1-native/errors')).isASN1Error, errors.isASN1Error);
+  const thrown = (call) => { try { call(); } catch (error) { return error; } return assert.fail('no throw'); };
+  const rows = [
+    [thrown(() => asn1.ASN1toJS('0c01ff')), true],
+    [thrown(() => asn1.StringToBigInt('')), true],
+    [thrown(() => asn1.JStoASN1(undefined)), true],
+    [thrown(() => Buffer.alloc(-1)), false],
+    [new Error('plain'), false],
+    [{ code: 'GenericFailure', message: 'not an Error' }, false],
+    [null, false],
+  ];
+  for (const [error, expected] of rows) assert.strictEqual(errors.isASN1Error(error), expected, String(error?.message));
+  // One list of codes: the declarations' union and the native status names (but Ok) with Unknown.
+  const declarations = fs.readFileSync(path.join(root, 'lib', 'index.d.ts'), 'utf8');
+  const union = /export type ASN1ErrorCode =([^;]*);/.exec(declarations)[1];
+  const native = fs.readFileSync(path.join(root, 'src', 'core', 'error.hpp'), 'utf8');
+  const statusNames = /kStatusNames = \{([^}]*)\}/.exec(native)[1];
+  const quoted = (text, quote) => [...text.matchAll(new RegExp(`${quote}(\\w+)${quote}`, 'g'))].map((match) => match[1]);
+  assert.deepStrictEqual(errors.ASN1ErrorCodes, quoted(union, "'"));
+  assert.deepStrictEqual(errors.ASN1ErrorCodes, [...quoted(statusNames, '"').slice(1), 'Unknown']);
 });
 
 test('the declarations export every function and class of the module, and nothing else by value', () => {

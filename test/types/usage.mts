@@ -16,14 +16,17 @@ import type {
   ASN1Value,
   ASN1Descriptor,
   ASN1Context,
-  ASN1Error,
+  ASN1ErrorCode,
   EncodableValue,
+  EncodableElement,
   DescriptorInput,
   StructInput,
 } from 'asn1-native';
+import { isASN1Error, ASN1ErrorCodes } from 'asn1-native/errors';
 
 // Decoding: every input form, and narrowing on `type`.
-const inputs = [null, 'BQA=', '020105', [5, 0], Buffer.from([5, 0]), new ArrayBuffer(2)] as const;
+const inputs = [null, 'BQA=', '020105', [5, 0], Buffer.from([5, 0]), new ArrayBuffer(2), new Uint8Array(2),
+  new DataView(new ArrayBuffer(2))] as const;
 for (const input of inputs) ASN1toJS(input);
 
 function describe(value: ASN1Value): string {
@@ -74,11 +77,26 @@ const described: DescriptorInput[] = [
 ];
 const value: EncodableValue = [true, 5, 10n ** 30n, 'text', Buffer.alloc(1), new Date(), null, undefined, described];
 const der: ArrayBuffer = JStoASN1(value).toBER();
+const views: ArrayBuffer[] = [new Uint8Array(1), new Uint16Array(1), new DataView(new ArrayBuffer(1))]
+  .map((view) => JStoASN1(view).toBER());
+const element: EncodableElement = undefined;
+
 const base64: string = new ASN1Encoder(value).toBase64();
 const nothing: undefined = JStoASN1(undefined, true);
 const maybe: ASN1Encoder | undefined = JStoASN1(value, false);
 new ASN1Encoder().toBER(null);
-void [der, base64, nothing, maybe];
+void [der, views, element, base64, nothing, maybe];
+
+// The top-level type names what JStoASN1 takes, so a wrapper needs no cast.
+function encode(input: EncodableValue): ArrayBuffer {
+  return JStoASN1(input).toBER();
+}
+encode({ type: 'oid', oid: 'commonName' });
+
+// The round trip takes one cast: decoding may give an ArrayBuffer (an undecoded type) or a struct,
+// which encoding refuses; a certificate or key decodes to neither.
+const again: ArrayBuffer = JStoASN1(ASN1toJS(Buffer.from(der)) as EncodableValue).toBER();
+void again;
 
 // The decoder's methods.
 const decoder = ASN1Decoder.fromHex('020105');
@@ -105,13 +123,22 @@ const integers: bigint[] = [
 ];
 void integers;
 
-// Errors carry a code.
+// The type guard narrows a caught error's code to the documented codes.
 try {
   StringToBigInt('');
 } catch (error) {
-  const code: ASN1Error['code'] = (error as ASN1Error).code;
-  void code;
+  if (isASN1Error(error)) {
+    const code: ASN1ErrorCode = error.code;
+    const message: string = error.message;
+    // @ts-expect-error a Node.js error code is none of the module's codes
+    if (error.code === 'ERR_INVALID_ARG_TYPE') throw error;
+    void [code, message];
+  }
+  // @ts-expect-error without the guard the caught value is unknown
+  void error.code;
 }
+const codes: readonly ASN1ErrorCode[] = ASN1ErrorCodes;
+void codes;
 
 // The default export is the whole module; the iterator classes exist.
 const same: typeof ASN1toJS = asn1.ASN1toJS;
@@ -131,6 +158,12 @@ JStoASN1({ type: 'bitstring', value: [0xf0] });
 JStoASN1({ type: 'context', kind: 'tagged', value: 0, contains: null });
 // @ts-expect-error `undefined` needs allowUndefined = true
 JStoASN1(undefined);
+// @ts-expect-error an undefined top-level value is refused, as JStoASN1 refuses it
+encode(undefined);
+// @ts-expect-error an ArrayBuffer is no OCTET STRING for encoding (only an implicit tag takes one as contents)
+JStoASN1(new ArrayBuffer(1));
+// @ts-expect-error a decoded value may hold what encoding refuses, so the round trip needs the cast above
+JStoASN1(ASN1toJS(der));
 // @ts-expect-error a symbol cannot be encoded
 JStoASN1(Symbol('x'));
 // @ts-expect-error intoInteger returns a number, not a bigint
