@@ -38,6 +38,8 @@ test('the usage files compile strictly, each module format against its own decla
     'usage.ts -> asn1-native/errors': 'lib/errors.d.ts',
     'usage.mts -> asn1-native': 'lib/index.d.mts',
     'usage.mts -> asn1-native/errors': 'lib/errors.d.mts',
+    'tlv.cts -> asn1-native/tlv': 'lib/tlv.d.ts',
+    'tlv.mts -> asn1-native/tlv': 'lib/tlv.d.mts',
   });
 });
 

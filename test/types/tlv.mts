@@ -1,4 +1,4 @@
-// Type-checked by `npm test`: asn1-native/tlv from an ES module, narrowing a
+// Type-checked by test/js/types.test.js: asn1-native/tlv from an ES module, narrowing a
 // node on `constructed` and a thrown error by its offset.
 import { parseTLV } from 'asn1-native/tlv';
 import type { TLVNode, TLVError } from 'asn1-native/tlv';
