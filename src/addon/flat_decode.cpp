@@ -16,12 +16,6 @@
 namespace asn1::addon {
 namespace {
 
-constexpr uint32_t kTagOid = 6;
-constexpr uint32_t kTagSet = 17;
-constexpr uint32_t kTagGeneralizedTime = 24;
-constexpr uint32_t kTagUniversalString = 28;
-constexpr uint32_t kTagBmpString = 30;
-
 std::string_view as_text(ByteView bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
@@ -132,12 +126,10 @@ class OnePass {
       case ValueKind::String: {
         std::string converted;
         ASN1_TRY_ASSIGN(const std::string_view text, string_text(tlv, head.tag, converted));
-        if (head.kind == ValueKind::OtherString || head.tag == 19)
+        if (head.kind == ValueKind::OtherString)
           out_.plain_text(text);
-        else if (head.tag == 12)
-          out_.utf8_string(text);
         else
-          out_.ia5_string(text);
+          out_.named_string(head.tag, text);
         return {};
       }
       case ValueKind::OctetString: {
@@ -297,21 +289,18 @@ class OnePass {
   }
 
   // A context-class first TLV: every universal alternative refuses it
-  // without moving, so the context reader takes it. Its contents run to the
-  // end of the TLV (for an indefinite length, the end-of-contents octets
-  // included).
+  // without moving, so the context reader takes it.
   Result<void> context(ByteView data, const Tlv* delimited, size_t depth) {
     Tlv tlv;
     if (!delimit(data, delimited, tlv)) return through_tree(data, depth);
-    const RecordView head = classify_view(tlv.whole);
-    const ByteView contents = tlv.whole.subspan(tlv.header_size());
-    out_.context(head.constructed ? "explicit" : "implicit", head.tag);
-    if (!head.constructed) {
+    const ContextSplit split = split_context(tlv);
+    out_.context(split.kind, split.tag);
+    if (!split.is_explicit) {
       // The raw contents are no TLV of their own: they take no level.
-      out_.array_buffer(contents);
+      out_.array_buffer(split.contents);
       return {};
     }
-    if (!value(contents, nullptr, depth + 1)) return ErrorKind::MalformedData;
+    if (!value(split.contents, nullptr, depth + 1)) return ErrorKind::MalformedData;
     return {};
   }
 

@@ -8,6 +8,7 @@
 #include "core/limits.hpp"
 #include "core/oid.hpp"
 #include "core/text.hpp"
+#include "core/universal_tags.hpp"
 
 namespace asn1::addon {
 namespace {
@@ -83,15 +84,15 @@ class Flattener {
     return {};
   }
   Result<void> put(const PrintableString& s, size_t) {
-    out_.plain_text(s.value);
+    out_.named_string(kTagPrintableString, s.value);
     return {};
   }
   Result<void> put(const Ia5String& s, size_t) {
-    out_.ia5_string(s.value);
+    out_.named_string(kTagIa5String, s.value);
     return {};
   }
   Result<void> put(const Utf8String& s, size_t) {
-    out_.utf8_string(s.value);
+    out_.named_string(kTagUtf8String, s.value);
     return {};
   }
   Result<void> put(const OctetString& s, size_t) {
@@ -240,18 +241,17 @@ void FlatProgram::plain_text(std::string_view value) {
   text(value);
 }
 
-void FlatProgram::ia5_string(std::string_view value) {
-  if (passes_printable_test(value))
-    string_object("ia5", value);
+// A PrintableString is plain text; an IA5String is a string object when it
+// passes the printable test; a UTF8String is one unless it fails that test
+// and is not all ASCII.
+void FlatProgram::named_string(uint32_t tag, std::string_view value) {
+  const bool object = tag == kTagIa5String    ? passes_printable_test(value)
+                      : tag == kTagUtf8String ? passes_printable_test(value) || is_ascii_only(value)
+                                              : false;
+  if (object)
+    string_object(string_kind_of(tag), value);
   else
     plain_text(value);
-}
-
-void FlatProgram::utf8_string(std::string_view value) {
-  if (!passes_printable_test(value) && !is_ascii_only(value))
-    plain_text(value);
-  else
-    string_object("utf8", value);
 }
 
 void FlatProgram::buffer(std::span<const uint8_t> octets, Keep keep) { bytes(FlatOp::Buffer, octets, keep); }
@@ -313,15 +313,10 @@ void FlatProgram::oid(const OidText& value) {
 }
 
 Result<void> FlatProgram::set(const OidText& name, std::string_view kind, std::string_view value) {
-  StringType type;
-  if (kind == "ia5")
-    type = StringType::Ia5;
-  else if (kind == "printable")
-    type = StringType::Printable;
-  else if (kind == "utf8")
-    type = StringType::Utf8;
-  else
-    return ErrorKind::UnknownStringFormat;
+  // The string types are numbered by their tags.
+  const std::optional<uint32_t> tag = tag_of_string_kind(kind);
+  if (!tag) return ErrorKind::UnknownStringFormat;
+  const auto type = static_cast<StringType>(*tag);
   op(FlatOp::Set);
   text(name);
   if (natural_string_type(value) == type)
@@ -389,7 +384,6 @@ void FlatProgram::rewind(Mark at) {
 }
 
 void FlatProgram::millis(const DateTime& time) { f64(static_cast<double>(to_unix_millis(time))); }
-
 
 void FlatProgram::octets(std::span<const uint8_t> bytes) {
   u32(static_cast<uint32_t>(bytes.size()));

@@ -108,8 +108,8 @@ class FlatProgram {
   void integer(int64_t value);
   void integer(const BigInt& value);
   void plain_text(std::string_view value);
-  void ia5_string(std::string_view value);
-  void utf8_string(std::string_view value);
+  // UTF8String, PrintableString or IA5String (universal tag `tag`).
+  void named_string(uint32_t tag, std::string_view value);
   // Byte values: octets borrowed or copied as `keep` says, or made here.
   void buffer(std::span<const uint8_t> octets, Keep keep = Keep::Borrow);
   void buffer(Bytes&& octets);

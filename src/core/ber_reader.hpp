@@ -9,6 +9,7 @@
 #include "core/limits.hpp"
 #include "core/model.hpp"
 #include "core/result.hpp"
+#include "core/universal_tags.hpp"
 
 namespace asn1 {
 
@@ -26,10 +27,6 @@ struct BerTag {
 
 constexpr BerTag universal(uint32_t number) { return {BerClass::Universal, number}; }
 constexpr BerTag context(uint32_t number) { return {BerClass::Context, number}; }
-
-inline constexpr uint32_t kTagBitString = 3;
-inline constexpr uint32_t kTagOctetString = 4;
-inline constexpr uint32_t kTagSequence = 16;
 
 // One delimited TLV. `whole` spans identifier to the last octet (the
 // end-of-contents octets included); `contents` excludes them.

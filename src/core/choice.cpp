@@ -14,10 +14,6 @@
 namespace asn1 {
 namespace {
 
-constexpr uint32_t kTagOid = 6;
-constexpr uint32_t kTagSet = 17;
-constexpr uint32_t kTagInteger = 2;
-
 // Takes the TLV at the position when it carries `tag` and parses it; the
 // position stays past the TLV even when parse fails.
 template <typename Parse>

@@ -26,7 +26,7 @@ RecordView classify_view(ByteView data) {
       return view;
     }
   }
-  view.kind = view.tag < kKindByTag.size() ? kKindByTag[view.tag] : ValueKind::Unknown;
+  view.kind = kind_of_tag(view.tag);
   return view;
 }
 

@@ -13,9 +13,6 @@
 namespace asn1 {
 namespace {
 
-constexpr uint32_t kTagUtcTime = 23;
-constexpr uint32_t kTagGeneralizedTime = 24;
-
 // Reads the TLV at the start of data with universal tag `tag` and parses it.
 template <typename Parse>
 auto read_universal(ByteView data, uint32_t tag, Parse parse) -> decltype(parse(Tlv{})) {
@@ -36,9 +33,9 @@ class TreeSink {
   void integer(BigInt value) { node_.value.emplace<BigInt>(std::move(value)); }
   void text(std::string text) { node_.value.emplace<Text>(Text{std::move(text)}); }
   void named_string(uint32_t tag, std::string text) {
-    if (tag == 12)
+    if (tag == kTagUtf8String)
       node_.value.emplace<Utf8String>(Utf8String{std::move(text)});
-    else if (tag == 19)
+    else if (tag == kTagPrintableString)
       node_.value.emplace<PrintableString>(PrintableString{std::move(text)});
     else
       node_.value.emplace<Ia5String>(Ia5String{std::move(text)});
@@ -105,11 +102,15 @@ Result<SequenceContents> sequence_contents(ByteView data, std::vector<ByteView>*
   return SequenceContents{sequence->contents, count};
 }
 
-Result<bool> read_boolean(ByteView data) { return read_universal(data, 1, boolean_value); }
+Result<bool> read_boolean(ByteView data) { return read_universal(data, kTagBoolean, boolean_value); }
 
-Result<int64_t> read_integer_i64(ByteView data) { return read_universal(data, 2, integer_i64_value); }
+Result<int64_t> read_integer_i64(ByteView data) {
+  return read_universal(data, kTagInteger, integer_i64_value);
+}
 
-Result<BigInt> read_integer_big(ByteView data) { return read_universal(data, 2, integer_big_value); }
+Result<BigInt> read_integer_big(ByteView data) {
+  return read_universal(data, kTagInteger, integer_big_value);
+}
 
 Result<std::string> read_character_string(ByteView data, uint32_t tag, TagClass tag_class) {
   if (tag_class != TagClass::Universal || !is_character_string_tag(tag))
@@ -118,7 +119,7 @@ Result<std::string> read_character_string(ByteView data, uint32_t tag, TagClass 
 }
 
 Result<std::string> read_named_string(const RecordView& record) {
-  if (record.tag_class != TagClass::Universal || (record.tag != 12 && record.tag != 19 && record.tag != 22))
+  if (record.tag_class != TagClass::Universal || !is_named_string_tag(record.tag))
     return ErrorKind::UnknownStringFormat;
   return read_character_string(record.data, record.tag, record.tag_class);
 }
@@ -132,7 +133,7 @@ Result<BitStringValue> read_bit_string(ByteView data) {
 }
 
 Result<OidValue> read_object_identifier(ByteView data) {
-  return read_universal(data, 6, object_identifier_value);
+  return read_universal(data, kTagOid, object_identifier_value);
 }
 
 Result<TimeValue> read_time(ByteView data) {
@@ -203,19 +204,24 @@ Result<std::optional<ASN1Data>> next_element(SequenceIterator& iterator) {
 Result<ContextValue> read_context(BerReader& reader, Nesting& nesting) {
   auto tlv = reader.read_any();
   if (!tlv) return std::move(tlv).failure();
-  // The whole TLV is well formed, so its header size is exactly what the
-  // identifier and length octets take; the contents run to its end (for an
-  // indefinite length, the end-of-contents octets included).
-  const RecordView head = classify_view(tlv->whole);
-  const ByteView contents = tlv->whole.subspan(tlv->header_size());
-  if (head.constructed) {
-    auto inner = decode_record(classify_view(contents), nesting);
+  const ContextSplit split = split_context(*tlv);
+  if (split.is_explicit) {
+    auto inner = decode_record(classify_view(split.contents), nesting);
     if (!inner) return ErrorKind::UknownContext;
-    return ContextValue{"explicit", std::make_unique<ASN1Data>(std::move(*inner)), head.tag};
+    return ContextValue{std::string(split.kind), std::make_unique<ASN1Data>(std::move(*inner)), split.tag};
   }
-  return ContextValue{"implicit",
-                      std::make_unique<ASN1Data>(ASN1Data{RawData{Bytes(contents.begin(), contents.end())}}),
-                      head.tag};
+  return ContextValue{
+      std::string(split.kind),
+      std::make_unique<ASN1Data>(ASN1Data{RawData{Bytes(split.contents.begin(), split.contents.end())}}),
+      split.tag};
+}
+
+ContextSplit split_context(const Tlv& tlv) {
+  // The whole TLV is well formed, so its header size is exactly what the
+  // identifier and length octets take.
+  const RecordView head = classify_view(tlv.whole);
+  return ContextSplit{head.constructed, head.constructed ? "explicit" : "implicit", head.tag,
+                      tlv.whole.subspan(tlv.header_size())};
 }
 
 Result<ContextValue> read_context(ByteView data) {

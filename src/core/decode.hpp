@@ -87,6 +87,17 @@ struct SequenceIterator {
 // when they do not decode); otherwise "implicit" with the raw contents. The
 // tag is the first octet's number. MalformedData when no TLV can be taken.
 [[nodiscard]] Result<ContextValue> read_context(BerReader& reader, Nesting& nesting);
+// The split that read_context makes of a delimited TLV, for every decoder
+// of context tags: its kind text, its tag, and its contents, which run to
+// the end of the TLV (for an indefinite length, the end-of-contents octets
+// included).
+struct ContextSplit {
+  bool is_explicit;
+  std::string_view kind;
+  uint32_t tag;
+  ByteView contents;
+};
+ContextSplit split_context(const Tlv& tlv);
 [[nodiscard]] Result<ContextValue> read_context(ByteView data);
 
 }  // namespace asn1

@@ -12,9 +12,6 @@
 namespace asn1 {
 namespace {
 
-constexpr uint32_t kTagUniversalString = 28;
-constexpr uint32_t kTagBmpString = 30;
-
 // Contents as raw text bytes, segments joined.
 Result<std::string> raw_text(const Tlv& tlv) {
   std::string text;
