@@ -49,4 +49,5 @@ for (const name of ['roots', 'floor', 'crl', 'large', 'scaling']) phase('./decod
 console.log('\n## the native decode alone (C++ harness over the root certificates)\n');
 phase('./native_decode');
 phase('./encode');
+phase('./structure');
 scalingSection();

@@ -40,12 +40,13 @@ struct Rebuilder {
     const size_t subtree_end = i + 1 + node.descendants;
     check(subtree_end <= nodes.size());
     if (!node.constructed) {
-      check(node.descendants == 0);
+      check(node.descendants == 0 && node.children == 0);
       append(out.size(), node.length);
     } else {
       size_t child = i + 1;
-      while (child < subtree_end) child = rebuild(child, depth + 1);
-      check(child == subtree_end);
+      size_t children = 0;
+      for (; child < subtree_end; ++children) child = rebuild(child, depth + 1);
+      check(child == subtree_end && children == node.children);
     }
     check(out.size() == contents_end);
     if (node.indefinite) {

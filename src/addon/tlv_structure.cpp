@@ -1,21 +1,27 @@
 // The native half of the asn1-native/tlv subpath: the structure parser over
-// the caller's bytes, handed back as five 32-bit words per node for
-// lib/tlv.js to turn into node objects.
+// the caller's bytes, its nodes written as words (src/bridge/tlv_words.hpp)
+// for tlv_nodes.js, which builds the node objects and is what the internals
+// object hands out as parseTLV.
 #include "addon/tlv_structure.hpp"
 
+#include <string>
 #include <vector>
 
+#include "bridge/tlv_words.hpp"
 #include "core/tlv_tree.hpp"
 #include "napi/call.hpp"
+#include "napi/script.hpp"
 #include "napi/status.hpp"
+#include "tlv_nodes_js.hpp"
 
 namespace asn1::addon {
 namespace {
 
-// Word layout of one node: flags (class bits 0-1, constructed bit 2,
-// indefinite bit 3), tag, offset, header length, length, descendants.
-// lib/tlv.js reads the same layout.
-constexpr size_t kWordsPerNode = 6;
+using bridge::kTlvWordsPerNode;
+
+// The nodes of the last call, kept for the next one unless they grew past
+// what a large certificate chain needs.
+constexpr size_t kKeptNodes = 1 << 16;
 
 // The bytes of a Uint8Array (a Buffer included) or an ArrayBuffer, read in
 // place: no JavaScript runs while the parser holds them.
@@ -41,54 +47,82 @@ Result<std::span<const uint8_t>> view_bytes(napi_env env, napi_value value) {
   return HostError{status::kInvalidArg, "parseTLV takes a Buffer, a Uint8Array or an ArrayBuffer"};
 }
 
-Result<napi_value> node_words(napi_env env, const std::vector<TlvNode>& nodes) {
+// The words of a Uint32Array as they are now: empty when `value` is anything
+// else or its memory has been detached.
+Result<std::span<uint32_t>> attached_words(napi_env env, napi_value value) {
+  bool is_typedarray = false;
+  ASN1_TRY(js::check(napi_is_typedarray(env, value, &is_typedarray)));
+  if (!is_typedarray) return std::span<uint32_t>();
+  napi_typedarray_type type;
+  size_t length = 0;
+  void* data = nullptr;
+  ASN1_TRY(js::check(napi_get_typedarray_info(env, value, &type, &length, &data, nullptr, nullptr)));
+  if (type != napi_uint32_array || data == nullptr) return std::span<uint32_t>();
+  return std::span<uint32_t>(static_cast<uint32_t*>(data), length);
+}
+
+// The fault thrown as an Error with code "GenericFailure" and its `offset`.
+Result<void> throw_fault(napi_env env, const TlvFault& fault) {
+  const std::string message = fault.message + " (at offset " + std::to_string(fault.offset) + ")";
+  napi_value code, text, offset, error;
+  ASN1_TRY(js::check(napi_create_string_utf8(env, "GenericFailure", NAPI_AUTO_LENGTH, &code)));
+  ASN1_TRY(js::check(napi_create_string_utf8(env, message.data(), message.size(), &text)));
+  ASN1_TRY(js::check(napi_create_error(env, code, text, &error)));
+  ASN1_TRY(js::check(napi_create_double(env, static_cast<double>(fault.offset), &offset)));
+  ASN1_TRY(js::check(napi_set_named_property(env, error, "offset", offset)));
+  return js::check(napi_throw(env, error));
+}
+
+// The node count when the words fit in `scratch`, otherwise a new Uint32Array holding them.
+Result<napi_value> words_result(napi_env env, const std::vector<TlvNode>& nodes,
+                                std::span<uint32_t> scratch) {
+  napi_value result;
+  if (bridge::write_tlv_words(nodes, scratch)) {
+    ASN1_TRY(js::check(napi_create_uint32(env, static_cast<uint32_t>(nodes.size()), &result)));
+    return result;
+  }
+  const size_t count = nodes.size() * kTlvWordsPerNode;
   void* data = nullptr;
   napi_value buffer;
-  const size_t count = nodes.size() * kWordsPerNode;
   ASN1_TRY(js::check(napi_create_arraybuffer(env, count * sizeof(uint32_t), &data, &buffer)));
-  auto* words = static_cast<uint32_t*>(data);
-  for (const TlvNode& node : nodes) {
-    *words++ = node.tag_class | (node.constructed ? 4u : 0u) | (node.indefinite ? 8u : 0u);
-    *words++ = node.tag;
-    *words++ = node.offset;
-    *words++ = node.header_length;
-    *words++ = node.length;
-    *words++ = node.descendants;
-  }
-  napi_value array;
-  ASN1_TRY(js::check(napi_create_typedarray(env, napi_uint32_array, count, buffer, 0, &array)));
-  return array;
+  if (!bridge::write_tlv_words(nodes, std::span<uint32_t>(static_cast<uint32_t*>(data), count)))
+    return HostError{status::kGenericFailure, "parseTLV: the words do not fit their own buffer"};
+  ASN1_TRY(js::check(napi_create_typedarray(env, napi_uint32_array, count, buffer, 0, &result)));
+  return result;
 }
 
-// The fault as [message, offset], which lib/tlv.js throws as its Error.
-Result<napi_value> fault_pair(napi_env env, const TlvFault& fault) {
-  napi_value pair, message, offset;
-  ASN1_TRY(js::check(napi_create_array_with_length(env, 2, &pair)));
-  ASN1_TRY(js::check(napi_create_string_utf8(env, fault.message.data(), fault.message.size(), &message)));
-  ASN1_TRY(js::check(napi_create_double(env, static_cast<double>(fault.offset), &offset)));
-  ASN1_TRY(js::check(napi_set_element(env, pair, 0, message)));
-  ASN1_TRY(js::check(napi_set_element(env, pair, 1, offset)));
-  return pair;
-}
-
-napi_value parse_structure(napi_env env, napi_callback_info info) {
+// parseWords(bytes, scratch): parses `bytes` and returns the words of its
+// nodes (see words_result), `scratch` being the script's own Uint32Array,
+// asked for its memory on every call. Throws the fault of input it cannot read.
+napi_value parse_words(napi_env env, napi_callback_info info) {
   return js::entry_point(env, [&]() -> Result<napi_value> {
-    ASN1_TRY_ASSIGN(auto call, js::read_call<1>(env, info));
+    ASN1_TRY_ASSIGN(auto call, js::read_call<2>(env, info));
     ASN1_TRY_ASSIGN(auto bytes, view_bytes(env, call.args[0]));
-    std::vector<TlvNode> nodes;
+    ASN1_TRY_ASSIGN(auto scratch, attached_words(env, call.args[1]));
+    // Each environment runs on one thread, and no JavaScript runs between
+    // the parse and the copy, so one vector per thread serves every call.
+    thread_local std::vector<TlvNode> nodes;
     TlvFault fault;
-    if (!parse_tlv_tree(bytes, nodes, fault)) return fault_pair(env, fault);
-    return node_words(env, nodes);
+    Result<napi_value> result = napi_value{nullptr};
+    if (parse_tlv_tree(bytes, nodes, fault))
+      result = words_result(env, nodes, scratch);
+    else if (auto thrown = throw_fault(env, fault); !thrown)
+      result = std::move(thrown).failure();
+    if (nodes.capacity() > kKeptNodes) std::vector<TlvNode>().swap(nodes);
+    return result;
   });
 }
 
 }  // namespace
 
 Result<void> install_internals(napi_env env, napi_value exports) {
-  napi_value internals, parse;
+  napi_value internals, parse_native;
   ASN1_TRY(js::check(napi_create_object(env, &internals)));
-  ASN1_TRY(
-      js::check(napi_create_function(env, "parseTLV", NAPI_AUTO_LENGTH, parse_structure, nullptr, &parse)));
+  ASN1_TRY(js::check(
+      napi_create_function(env, "parseWords", NAPI_AUTO_LENGTH, parse_words, nullptr, &parse_native)));
+  const napi_value setup[] = {parse_native};
+  ASN1_TRY_ASSIGN(const size_t slot, js::compile_script(env, kTlvNodesSource, setup));
+  ASN1_TRY_ASSIGN(napi_value parse, js::script_function(env, slot));
   ASN1_TRY(js::check(napi_set_named_property(env, internals, "parseTLV", parse)));
   const napi_property_descriptor hidden = {kInternalsKey, nullptr,   nullptr,           nullptr,
                                            nullptr,       internals, napi_configurable, nullptr};

@@ -11,15 +11,17 @@
 
 namespace asn1 {
 
-// One TLV of the tree, in preorder. `descendants` counts the nodes of its
-// subtree below it, so its children start at the next node and its subtree
-// ends `descendants` nodes later. For the indefinite form `length` counts the
-// contents up to, not including, the end-of-contents octets.
+// One TLV of the tree, in preorder. Its `children` start at the next node,
+// each after the subtree of the one before; `descendants` counts the nodes
+// of its whole subtree below it, which ends that many nodes later. For the
+// indefinite form `length` counts the contents up to, not including, the
+// end-of-contents octets.
 struct TlvNode {
   uint32_t offset = 0;
   uint32_t tag = 0;
   uint32_t header_length = 0;
   uint32_t length = 0;
+  uint32_t children = 0;
   uint32_t descendants = 0;
   uint8_t tag_class = 0;  // the two class bits of the identifier octet
   bool constructed = false;
@@ -37,7 +39,7 @@ struct TlvFault {
 inline constexpr size_t kMaxTlvInput = 0xFFFFFFFF;
 
 // Reads exactly one complete BER TLV covering all of `input` into `nodes`
-// (cleared first). Returns true on success; false with `fault` set when the
+// (cleared first, its capacity kept for the next call). Returns true on success; false with `fault` set when the
 // input is empty, truncated, has a length past its end or past its parent,
 // trailing octets, an indefinite length on a primitive, a missing
 // end-of-contents, or nests deeper than kMaxDepth. Linear in the input and

@@ -21,9 +21,15 @@ Result<size_t> compile_script(napi_env env, const char* source, std::span<const 
   return scripts.size() - 1;
 }
 
-Result<napi_value> call_script(napi_env env, size_t slot, std::span<const napi_value> arguments) {
-  napi_value function, receiver, result;
+Result<napi_value> script_function(napi_env env, size_t slot) {
+  napi_value function;
   ASN1_TRY(check(napi_get_reference_value(env, env_state(env).scripts.at(slot), &function)));
+  return function;
+}
+
+Result<napi_value> call_script(napi_env env, size_t slot, std::span<const napi_value> arguments) {
+  napi_value receiver, result;
+  ASN1_TRY_ASSIGN(napi_value function, script_function(env, slot));
   ASN1_TRY(check(napi_get_undefined(env, &receiver)));
   ASN1_TRY(check(napi_call_function(env, receiver, function, arguments.size(), arguments.data(), &result)));
   return result;

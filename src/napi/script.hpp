@@ -17,6 +17,8 @@ namespace asn1::js {
 // and the function it returns is kept.
 [[nodiscard]] Result<size_t> compile_script(napi_env env, const char* source,
                                             std::span<const napi_value> setup = {});
+// The function kept in the slot.
+[[nodiscard]] Result<napi_value> script_function(napi_env env, size_t slot);
 // Calls the function kept in the slot with the arguments.
 [[nodiscard]] Result<napi_value> call_script(napi_env env, size_t slot,
                                              std::span<const napi_value> arguments);

@@ -1,6 +1,6 @@
 'use strict';
 // Memory the module reuses from call to call (the decoding program's
-// Buffer, the encoder's block) is never handed to user code: not through a
+// Buffer, the encoder's block, the structure parser's words) is never handed to user code: not through a
 // getter or method put on a built-in prototype after the module loaded, not
 // through a species constructor. Each case runs in a child process, because
 // the failure it guards against is a crash or a hang.
@@ -96,10 +96,27 @@ test('no built-in member patched after load reaches memory the module reuses', (
       { type: 'struct', contains: { a: 1, b: [2] } },
       { type: 'context', kind: 'implicit', value: 3, contains: new ArrayBuffer(40) },
       { type: 'context', kind: 'explicit', value: 1, contains: 'x'.repeat(5000) }];
+    const { parseTLV } = require(${JSON.stringify(library)} + '/tlv.js');
+    // The contents views are the caller's own memory: read through a method
+    // taken before the patching, so that they are not counted as seen.
+    const hexSlice = Buffer.prototype.hexSlice;
+    // Every node of a tree with its contents, in preorder, as text.
+    function structure(node) {
+      const out = [];
+      const stack = [node];
+      while (stack.length > 0) {
+        const n = stack.pop();
+        out.push([n.tagClass, n.tag, n.offset, n.headerLength, n.length, n.indefinite,
+          apply(hexSlice, n.contents, [])].join(' '));
+        if (n.constructed) for (let i = n.children.length - 1; i >= 0; i--) stack.push(n.children[i]);
+      }
+      return out.join(';');
+    }
     function workload() {
       const out = [];
       for (const der of [...roots, ...kDers.map((h) => Buffer.from(h, 'hex'))]) {
         try {
+          out.push(structure(parseTLV(der)));
           const value = A.ASN1toJS(der);
           out.push(value, Buffer.from(A.JStoASN1(value, true).toBER()).toString('hex'));
           out.push(new A.ASN1Decoder(der).intoArray());
@@ -189,10 +206,15 @@ test('no built-in member patched after load reaches memory the module reuses', (
     }
     A.ASN1toJS(Buffer.from('0c0c' + Buffer.from('decode-sec!!').toString('hex'), 'hex'));
     A.JStoASN1({ type: 'string', kind: 'utf8', value: 'encode-sec!!' }).toBER();
+    // A tag number whose 32-bit word reads "tlv!" in memory: the input holds it in base 128 only.
+    const tag = Buffer.from('tlv!').readUInt32LE();
+    const septets = [];
+    for (let n = tag; n > 0; n = Math.floor(n / 128)) septets.unshift((n % 128) | (septets.length ? 0x80 : 0));
+    parseTLV(Buffer.from([0x1f, ...septets, 0x00]));
     let leaked = 0;
     for (const memory of memories) {
       const bytes = Buffer.from(memory);
-      if (bytes.includes('decode-sec!!') || bytes.includes('encode-sec!!')) leaked++;
+      if (bytes.includes('decode-sec!!') || bytes.includes('encode-sec!!') || bytes.includes('tlv!')) leaked++;
     }
     for (const memory of memories) {
       try { structuredClone(memory, { transfer: [memory] }); } catch {}
