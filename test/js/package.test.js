@@ -48,8 +48,10 @@ test('installed from the tarball into an empty folder, the package requires, imp
     execFileSync('openssl', ['req', '-x509', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-nodes',
       '-keyout', 'key.pem', '-out', 'cert.pem', '-days', '1', '-subj', '/CN=packaged'], { cwd: app, stdio: 'ignore' });
     const tree = execFileSync('npx', ['asn1-native', 'decode', 'cert.pem'], { cwd: app, encoding: 'utf8' });
-    assert.match(tree, /^CERTIFICATE\nArray \(3\)\n/);
-    assert.match(tree, /Set commonName \(2\.5\.4\.3\) = \(utf8\) "packaged"/);
+    assert.match(tree, /^CERTIFICATE\n {4}0:d=0  hl=4 l= *\d+ cons: SEQUENCE\n/);
+    assert.match(tree, /OBJECT  OID commonName \(2\.5\.4\.3\)\n.*UTF8STRING  String \(utf8\) "packaged"\n/);
+    assert.strictEqual(run(['-e', "const { isASN1Error } = require('asn1-native/errors'); " +
+      "try { require('asn1-native').ASN1toJS('0c01ff'); } catch (e) { console.log(isASN1Error(e)); }"]), 'true\n');
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }

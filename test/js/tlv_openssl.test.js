@@ -4,18 +4,13 @@
 // rows included, and the nodes rebuild the input octet for octet.
 const test = require('node:test');
 const assert = require('node:assert');
-const { execFileSync, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const tls = require('node:tls');
 const { parseTLV } = require('asn1-native/tlv');
 const { walk, rebuild } = require('../support/tlv_tree.js');
-
-// openssl runs without the sanitizer runtime that the sanitizer run preloads.
-const opensslEnv = { ...process.env, LD_PRELOAD: '' };
-const openssl = (args, cwd) => execFileSync('openssl', args, { cwd, env: opensslEnv, stdio: ['ignore', 'pipe', 'pipe'] });
-const hasOpenssl = spawnSync('openssl', ['version'], { env: opensslEnv }).status === 0;
+const { hasOpenssl, opensslRows, makeMaterial } = require('../support/openssl_material.js');
 
 // asn1parse's names of the universal tags this material holds.
 const kUniversalNames = {
@@ -53,36 +48,7 @@ function rows(root, base) {
   return out;
 }
 
-function opensslRows(file, cwd) {
-  const text = openssl(['asn1parse', '-inform', 'DER', '-in', file], cwd).toString('latin1');
-  const out = [];
-  for (const line of text.split('\n')) {
-    // The tag's name fills a column of 18 characters; the value, if any, follows.
-    const match = /^ *(\d+):d=(\d+) +hl= *(\d+) +l= *(\d+|inf) +(prim|cons): (.{0,18})/.exec(line);
-    if (match) out.push(`${match[1]}:d=${match[2]} hl=${match[3]} l=${match[4]} ${match[5]}: ${match[6].trimEnd()}`);
-  }
-  return out;
-}
-
-// Each item: a name and the DER made in `dir`.
-function makeMaterial(dir) {
-  const run = (...args) => openssl(args, dir);
-  fs.writeFileSync(path.join(dir, 'message.txt'), 'a message to sign\n');
-  run('req', '-x509', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-nodes', '-keyout', 'key.pem',
-    '-out', 'cert.pem', '-days', '2', '-subj', '/CN=signer+OU=unit+O=org/C=XX', '-multivalue-rdn');
-  run('x509', '-in', 'cert.pem', '-outform', 'DER', '-out', 'multi-valued-rdn.der');
-  run('req', '-new', '-key', 'key.pem', '-subj', '/CN=request', '-addext', 'subjectAltName=DNS:example.test',
-    '-addext', 'keyUsage=digitalSignature', '-outform', 'DER', '-out', 'csr.der');
-  run('cms', '-sign', '-in', 'message.txt', '-signer', 'cert.pem', '-inkey', 'key.pem', '-outform', 'DER',
-    '-out', 'cms-definite.der');
-  run('cms', '-sign', '-stream', '-in', 'message.txt', '-signer', 'cert.pem', '-inkey', 'key.pem', '-outform', 'DER',
-    '-out', 'cms-streamed.der');
-  run('pkcs12', '-export', '-inkey', 'key.pem', '-in', 'cert.pem', '-passout', 'pass:secret', '-out', 'bundle.p12');
-  run('crl2pkcs7', '-nocrl', '-certfile', 'cert.pem', '-outform', 'DER', '-out', 'certs-only.p7b');
-  return ['multi-valued-rdn.der', 'csr.der', 'cms-definite.der', 'cms-streamed.der', 'bundle.p12', 'certs-only.p7b'];
-}
-
-test('openssl-made CMS, CSR, PKCS#12, PKCS#7 and a multi-valued RDN agree with asn1parse row by row', {
+test('openssl-made CMS, CSR, PKCS#12, PKCS#7, a CRL and a multi-valued RDN agree with asn1parse row by row', {
   skip: !hasOpenssl && 'openssl is not installed',
 }, () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'asn1-native-tlv-'));
