@@ -1,7 +1,9 @@
-// libFuzzer target over the structure parser: a tree it accepts covers the
-// input exactly and rebuilds it octet for octet from the nodes' headers,
-// primitive contents and end-of-contents octets; the TLV reader of the value
-// decoder delimits the same outer TLV.
+// libFuzzer target over the structure parser. A tree it accepts covers the
+// input exactly: the nodes rebuild it octet for octet from their headers,
+// primitive contents and end-of-contents octets, each child starting where
+// the one before it ended. Where the value decoder's TLV reader can follow
+// the nesting, it delimits every node the same way, within its parent.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -35,6 +37,7 @@ struct Rebuilder {
     check(node.offset == out.size());  // Each node starts where the previous one ended.
     check(node.header_length >= 2);
     check(!node.indefinite || node.constructed);
+    check(node.tag_class < 4);
     append(node.offset, node.header_length);
     const size_t contents_end = out.size() + node.length;
     const size_t subtree_end = i + 1 + node.descendants;
@@ -57,6 +60,22 @@ struct Rebuilder {
   }
 };
 
+// The value decoder's reader, given node i and what follows it up to the end
+// of its parent's contents, delimits exactly the node.
+void check_reader_agrees(std::span<const uint8_t> input, const std::vector<asn1::TlvNode>& nodes, size_t i,
+                         size_t parent_end) {
+  const asn1::TlvNode& node = nodes[i];
+  auto tlv = asn1::parse_tlv(input.subspan(node.offset, parent_end - node.offset));
+  check(tlv.ok());
+  check(tlv->whole.size() == node.header_length + node.length + (node.indefinite ? 2 : 0));
+  check(tlv->header_size() == node.header_length && tlv->contents.size() == node.length);
+  check(tlv->tag.number == node.tag && static_cast<uint8_t>(tlv->tag.tag_class) == node.tag_class);
+  check(tlv->constructed == node.constructed && tlv->indefinite == node.indefinite);
+  const size_t contents_end = node.offset + node.header_length + node.length;
+  for (size_t child = i + 1; child <= i + node.descendants; child += 1 + nodes[child].descendants)
+    check_reader_agrees(input, nodes, child, contents_end);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -71,10 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(rebuilder.rebuild(0, 0) == nodes.size());
   check(rebuilder.out.size() == size && std::equal(rebuilder.out.begin(), rebuilder.out.end(), data));
   check(rebuilder.max_depth <= asn1::kMaxDepth);
-  // The value decoder's reader bounds indefinite nesting one level tighter.
-  if (rebuilder.max_depth < asn1::kMaxDepth) {
-    auto tlv = asn1::parse_tlv(input);
-    check(tlv.ok() && tlv->whole.size() == size && tlv->header_size() == nodes[0].header_length);
-  }
+  // The reader bounds indefinite nesting one level tighter.
+  if (rebuilder.max_depth < asn1::kMaxDepth) check_reader_agrees(input, nodes, 0, size);
   return 0;
 }
