@@ -60,12 +60,20 @@ function readInput(file, maxSize) {
 }
 
 const kPemBlock = /-----BEGIN ([^\r\n-]*)-----\r?\n([\s\S]*?)-----END \1-----/g;
-const kBase64 = /^(?:[A-Za-z0-9+/]{4})*(?:[A-Za-z0-9+/]{2}(?:==)?|[A-Za-z0-9+/]{3}=?)?$/;
-const kHex = /^(?:[0-9A-Fa-f]{2}|:)+$/;
+// Plain character classes only: a repeated group would exhaust the regular
+// expression engine's stack on an input of many megabytes.
+function isBase64(compact) {
+  const body = compact.replace(/={1,2}$/, '');
+  const padding = compact.length - body.length;
+  if (!/^[A-Za-z0-9+/]*$/.test(body)) return false;
+  return padding === 0 ? body.length % 4 !== 1 : body.length % 4 === 4 - padding;
+}
+
+const isHex = (compact) => /^[0-9A-Fa-f:]+$/.test(compact) && compact.replace(/:+/g, '').length % 2 === 0;
 
 function base64Bytes(text, what) {
   const compact = text.replace(/\s+/g, '');
-  if (!kBase64.test(compact)) {
+  if (!isBase64(compact)) {
     throw new Error(`${what} is not valid Base64`);
   }
   return Buffer.from(compact, 'base64');
@@ -73,7 +81,7 @@ function base64Bytes(text, what) {
 
 function hexBytes(text) {
   const compact = text.replace(/[\s:]+/g, '');
-  if (!/^(?:[0-9A-Fa-f]{2})*$/.test(compact)) throw new Error('the input is not valid hexadecimal text');
+  if (!/^[0-9A-Fa-f]*$/.test(compact) || compact.length % 2 !== 0) throw new Error('the input is not valid hexadecimal text');
   return Buffer.from(compact, 'hex');
 }
 
@@ -102,10 +110,10 @@ function detectedBlocks(bytes) {
   const text = bytes.toString('latin1');
   if (text.includes('-----BEGIN ')) return pemBlocks(text);
   const compact = text.replace(/\s+/g, '');
-  if (kHex.test(compact)) {
+  if (isHex(compact)) {
     return [{ label: null, what: 'the input read as hexadecimal text', bytes: hexBytes(compact) }];
   }
-  if (compact.length > 0 && kBase64.test(compact)) {
+  if (compact.length > 0 && isBase64(compact)) {
     return [{ label: null, what: 'the input read as Base64', bytes: base64Bytes(compact, 'the input') }];
   }
   throw new Error(`the input is neither one BER TLV (${binaryError.message}) nor PEM, hexadecimal or Base64 text`);

@@ -20,7 +20,7 @@ function jsonReplacer(key, value) {
 }
 
 function hexField(text, where) {
-  if (typeof text !== 'string' || !/^(?:[0-9A-Fa-f]{2})*$/.test(text)) throw new Error(`${where} must be hexadecimal text`);
+  if (typeof text !== 'string' || !/^[0-9A-Fa-f]*$/.test(text) || text.length % 2 !== 0) throw new Error(`${where} must be hexadecimal text`);
   return Buffer.from(text, 'hex');
 }
 

@@ -171,7 +171,7 @@ test('bad input gives one line on standard error and status 1, without a stack t
   }
 });
 
-test('a truncated input, a length past the end and trailing octets exit 1 with the offset', () => {
+test('a truncated input, a length past the end and trailing octets exit 1 with the offset, in any form', () => {
   const streamed = fs.readFileSync(file('material/cms-streamed.der'));
   const rows = [
     ...[2, 10, 100, der.length - 1].map((cut) => ({ name: `the certificate cut to ${cut} octets`, bytes: der.subarray(0, cut) })),
@@ -179,9 +179,12 @@ test('a truncated input, a length past the end and trailing octets exit 1 with t
     { name: 'a length past the end', bytes: Buffer.from('3006020101', 'hex'), offset: 0 },
     { name: 'trailing octets', bytes: Buffer.from('0201050000', 'hex'), offset: 3 },
     { name: 'a second certificate', bytes: Buffer.concat([der, der]), offset: der.length },
+    // Text forms of many megabytes are checked without exhausting the regular expression stack.
+    { name: 'Base64 text of 12 MB', form: ['--base64'], bytes: Buffer.alloc(9e6).toString('base64'), offset: 2 },
+    { name: 'hexadecimal text of 24 MB', form: [], bytes: Buffer.alloc(12e6).toString('hex'), offset: 2 },
   ];
-  for (const { name, bytes, offset } of rows) {
-    const { status, stdout, stderr } = cli(['decode', '--der'], bytes);
+  for (const { name, form = ['--der'], bytes, offset } of rows) {
+    const { status, stdout, stderr } = cli(['decode', ...form], bytes);
     assert.deepStrictEqual([status, stdout.length], [1, 0], name);
     assert.match(stderr, /^asn1-native decode: [^\n]+ \(at offset (\d+)\) \[GenericFailure\]\n$/, name);
     if (offset !== undefined) assert.match(stderr, new RegExp(`\\(at offset ${offset}\\)`), name);
