@@ -1,6 +1,7 @@
 // Structure-aware libFuzzer target over the DER writer and the decoder: the
-// input draws a value-model tree, which is encoded, and the encoding is
-// decoded again. Two rules must hold:
+// input draws a value-model tree, which is written as the value program of
+// the JavaScript value it stands for and encoded as users' values are, and
+// the encoding is decoded again. Two rules must hold:
 //  - whatever the writer puts out, its own decoder reads without failure;
 //  - the tree comes back as `comes_back` below describes: exactly, except
 //    for the normalisations that DER and the decoder's shapes fix (integers
@@ -11,13 +12,15 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 
+#include "bridge/tree_program.hpp"
 #include "core/ber_reader.hpp"
 #include "core/classify.hpp"
 #include "core/decode.hpp"
-#include "core/der_writer.hpp"
+#include "core/local_time.hpp"
 #include "core/oid.hpp"
 #include "fuzz/fuzz_support.hpp"
 
@@ -92,6 +95,16 @@ std::string draw_text(ByteSource& in) {
 
 // Dotted text (sometimes with the "+" or leading zeros the parser accepts,
 // sometimes not writable at all) or a registered name.
+// Characters of the PrintableString set, which a "printable" string must keep to.
+std::string draw_printable(ByteSource& in) {
+  static constexpr std::string_view kSet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 '()+,-./:=?";
+  std::string out;
+  const int64_t count = in.in_range(0, 24);
+  for (int64_t i = 0; i < count; ++i) out += kSet[in.byte() % kSet.size()];
+  return out;
+}
+
 std::string draw_oid(ByteSource& in) {
   static constexpr std::array<const char*, 6> kTexts = {
       "commonName", "countryName", "2.5.4.3", "1.2.840.113549.1.1.11", "0.40", "notAName"};
@@ -152,7 +165,7 @@ ASN1Data draw(ByteSource& in, size_t depth) {
     case 2:
       return ASN1Data{BigInt::from_twos_complement(in.bytes(40))};
     case 3:
-      return ASN1Data{PrintableString{draw_text(in)}};
+      return ASN1Data{PrintableString{in.flag() ? draw_printable(in) : draw_text(in)}};
     case 4:
       return ASN1Data{Ia5String{draw_text(in)}};
     case 5:
@@ -204,7 +217,11 @@ ASN1Data draw(ByteSource& in, size_t depth) {
       const bool is_explicit = in.byte() % 3 != 0;
       const uint32_t tag =
           in.flag() ? static_cast<uint32_t>(in.in_range(0, 30)) : static_cast<uint32_t>(in.bits(4));
-      auto inner = std::make_unique<ASN1Data>(depth < kMaxTreeDepth ? draw(in, depth + 1) : ASN1Data{Null{}});
+      // Raw octets stand for the contents an implicit tag was decoded with.
+      auto inner =
+          std::make_unique<ASN1Data>(depth >= kMaxTreeDepth               ? ASN1Data{Null{}}
+                                     : !is_explicit && in.byte() % 4 == 0 ? ASN1Data{RawData{in.bytes(200)}}
+                                                                          : draw(in, depth + 1));
       return make_object(ContextValue{is_explicit ? "explicit" : "implicit", std::move(inner), tag});
     }
   }
@@ -249,14 +266,16 @@ bool same_string(const StringValue& sent, const ASN1Data& got) {
   return same_text<Ia5String>(sent.value, got);
 }
 
-// The implicit form keeps the inner value's contents under its own tag.
+// The implicit form keeps the inner value's contents under its own tag;
+// raw inner octets are those contents.
 bool same_implicit(const ContextValue& sent, const ContextValue& got) {
-  auto inner = encode_der(*sent.value);
-  if (!inner) return false;
-  auto tlv = parse_tlv(inner->bytes());
   auto* raw = std::get_if<RawData>(&got.value->value);
-  return tlv && raw &&
-         std::equal(raw->value.begin(), raw->value.end(), tlv->contents.begin(), tlv->contents.end());
+  if (!raw) return false;
+  if (auto* contents = std::get_if<RawData>(&sent.value->value)) return raw->value == contents->value;
+  auto inner = bridge::encode_tree(*sent.value);
+  if (!inner) return false;
+  auto tlv = parse_tlv(*inner);
+  return tlv && std::equal(raw->value.begin(), raw->value.end(), tlv->contents.begin(), tlv->contents.end());
 }
 
 bool same_object(const ASN1Object& sent, const ASN1Data& got) {
@@ -336,18 +355,25 @@ bool comes_back(const ASN1Data& sent, const ASN1Data& got) {
 
 }  // namespace
 
+// Local time is UTC, so that a date of another kind than "utc" or "general"
+// takes its type from its UTC year.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  set_local_offset_source([](void*, int64_t) -> std::optional<int32_t> { return 0; }, nullptr);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   ByteSource in({bytes, size});
   const ASN1Data tree = draw(in, 0);
-  auto der = encode_der(tree);
+  auto der = bridge::encode_tree(tree);
   if (!der) return 0;  // Trees the writer refuses are the writer tests' business.
   // One whole TLV, or nothing for a lone Undefined.
-  const ByteView written = der->bytes();
+  const Bytes& written = *der;
   if (!written.empty()) {
     auto tlv = parse_tlv(written);
     check(tlv && tlv->whole.size() == written.size());
   }
-  auto decoded = decode(classify(Bytes(written.begin(), written.end())));
+  auto decoded = decode(classify(written));
   check(decoded.ok());
   check(comes_back(tree, *decoded));
   return 0;

@@ -1,5 +1,6 @@
 // DER encoding: the exact bytes the ASN1Encoder hands out, written value by
-// value (DerWriter) or from a whole ASN1Data tree (encode_der).
+// value. The value program's writer (bridge/value_program.cpp) is its one
+// caller that walks a whole value.
 #pragma once
 
 #include <optional>
@@ -71,10 +72,5 @@ class DerWriter {
   DerBuffer buffer_;
   Arcs arcs_;  // of the identifier being written, kept for the next one
 };
-
-// The DER bytes of the tree (empty for a lone Undefined); the failures of
-// DerWriter, InvalidSimpleTypesOnly for a Text node, InvalidDataEncoding
-// past the nesting limit. Runs in time linear in the output.
-[[nodiscard]] Result<ByteBlock> encode_der(const ASN1Data& data);
 
 }  // namespace asn1

@@ -1,4 +1,6 @@
-// Byte-exact tables for the DER writer: trees in, hex out or a failure kind.
+// Byte-exact tables for the DER writer users run: trees in, written as the
+// value programs of the JavaScript values they stand for, hex out or a
+// failure kind; and the DerWriter primitives no JavaScript value reaches.
 #include "core/der_writer.hpp"
 
 #include <gtest/gtest.h>
@@ -6,8 +8,10 @@
 #include <climits>
 #include <string>
 
+#include "bridge/tree_program.hpp"
 #include "core/limits.hpp"
 #include "core/time_format.hpp"
+#include "test_support.hpp"
 
 namespace asn1 {
 namespace {
@@ -32,7 +36,8 @@ Bytes from_hex(std::string_view text) {
   return out;
 }
 
-Bytes bytes_of(const ByteBlock& block) { return Bytes(block.bytes().begin(), block.bytes().end()); }
+using bridge::encode_tree;
+using test::OffsetScope;
 
 std::string to_hex(const Bytes& bytes) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -88,6 +93,7 @@ struct EncodeRow {
   const char* name;
   ASN1Data (*make)();
   const char* hex;
+  int32_t offset = 0;  // of local time, which decides the type of a date of another kind
 };
 
 const EncodeRow kEncodes[] = {
@@ -116,7 +122,6 @@ const EncodeRow kEncodes[] = {
      "30 08 02 01 01 05 00 01 01 00"},
     {"struct of three", [] { return make_object(Struct{items(integer(1), null(), ASN1Data{false})}); },
      "30 08 02 01 01 05 00 01 01 00"},
-    {"unknown raw in array", [] { return seq(raw("DE AD"), null()); }, "30 04 DE AD 05 00"},
     {"oid ecdsa dotted", [] { return oid("1.2.840.10045.2.1"); }, "06 07 2A 86 48 CE 3D 02 01"},
     {"oid 2.5.4.3", [] { return oid("2.5.4.3"); }, "06 03 55 04 03"},
     {"oid by name", [] { return oid("commonName"); }, "06 03 55 04 03"},
@@ -149,10 +154,12 @@ const EncodeRow kEncodes[] = {
     {"date utc", [] { return date("utc", at(2049, 12, 31)); }, "17 0D '491231000000Z'"},
     {"date general", [] { return date("general", at(1999, 1, 1)); }, "18 0F '19990101000000Z'"},
     {"date default 2024", [] { return date("default", at(2024, 6, 1)); }, "17 0D '240601000000Z'"},
-    {"date default local 2050", [] { return date("default", at(2049, 12, 31, 23, 30), 3600); },
-     "18 0F '20491231233000Z'"},
-    {"date default local 2049, utc 2050", [] { return date("default", at(2050, 1, 1, 0, 30), -3600); },
-     "18 0F '20500101003000Z'"},
+    {"date default local 2050", [] { return date("default", at(2049, 12, 31, 23, 30)); },
+     "18 0F '20491231233000Z'", 3600},
+    {"date default local 2049, utc 2050", [] { return date("default", at(2050, 1, 1, 0, 30)); },
+     "18 0F '20500101003000Z'", -3600},
+    {"date other kind local 2049", [] { return date("whatever", at(2049, 12, 31, 23, 30)); },
+     "17 0D '491231233000Z'", -3600},
     {"date default 1949", [] { return date("default", at(1949, 12, 31)); }, "18 0F '19491231000000Z'"},
     {"bits with count", [] { return bits({0xF0}, 4); }, "03 02 04 F0"},
     {"bits without count", [] { return bits({0xF0}, std::nullopt); }, "03 02 00 F0"},
@@ -170,17 +177,21 @@ const EncodeRow kEncodes[] = {
     {"implicit tag 31", [] { return context("implicit", 31, null()); }, "9F 1F 00"},
     {"implicit skips high-tag header", [] { return context("implicit", 0, context("explicit", 31, null())); },
      "80 02 05 00"},
-    {"implicit skips long length", [] { return context("implicit", 0, raw("04 81 02 AA BB")); },
-     "80 02 AA BB"},
-    {"implicit ignores stated length", [] { return context("implicit", 0, raw("04 05 AA")); }, "80 01 AA"},
+    {"implicit of raw contents", [] { return context("implicit", 0, raw("AA BB")); }, "80 02 AA BB"},
+    {"context without value",
+     [] {
+       return make_object(ContextValue{"explicit", nullptr, 0});
+     },
+     "A0 00"},
 };
 
 TEST(DerWriter, EncodesTable) {
   for (const auto& row : kEncodes) {
     SCOPED_TRACE(row.name);
-    auto encoded = encode_der(row.make());
+    OffsetScope zone(row.offset);
+    auto encoded = encode_tree(row.make());
     ASSERT_TRUE(encoded.ok()) << encoded.failure().display();
-    EXPECT_EQ(to_hex(bytes_of(*encoded)), to_hex(from_hex(row.hex)));
+    EXPECT_EQ(to_hex(*encoded), to_hex(from_hex(row.hex)));
   }
 }
 
@@ -188,6 +199,7 @@ struct FailRow {
   const char* name;
   ASN1Data (*make)();
   ErrorKind kind;
+  const char* message = nullptr;  // a parse failure of the conversion, in place of the kind
 };
 
 const FailRow kFailures[] = {
@@ -196,6 +208,8 @@ const FailRow kFailures[] = {
     // A failure deep inside ends the whole encoding.
     {"text in array", [] { return seq(null(), seq(ASN1Data{Text{"x"}})); },
      ErrorKind::InvalidSimpleTypesOnly},
+    // Raw octets are never built from a JavaScript value, except as the contents of an implicit tag.
+    {"raw in array", [] { return seq(raw("05 00")); }, ErrorKind::InvalidSimpleTypesOnly},
     // String kinds compare exactly.
     {"string kind capitalised", [] { return string("Printable", "abc"); }, ErrorKind::UnknownStringFormat},
     // A set value is a string and needs a known kind.
@@ -205,7 +219,8 @@ const FailRow kFailures[] = {
     // Text without a dot is a name, and "1" is not registered.
     {"oid unregistered name", [] { return oid("1"); }, ErrorKind::UnknownOid},
     // Every piece is an unsigned decimal.
-    {"oid empty piece", [] { return oid("2.5..4"); }, ErrorKind::UnknownOid},
+    {"oid empty piece", [] { return oid("2.5..4"); }, ErrorKind::UnknownOid,
+     "cannot parse integer from empty string"},
     // Under first arc 0 or 1 the second arc is below 40.
     {"oid 0.40", [] { return oid("0.40"); }, ErrorKind::UnknownOid},
     {"oid 1.40", [] { return oid("1.40"); }, ErrorKind::UnknownOid},
@@ -225,30 +240,22 @@ const FailRow kFailures[] = {
     {"date default 10000", [] { return date("default", at(10000, 1, 1)); }, ErrorKind::InvalidDataEncoding},
     // Implicit tagging needs a complete inner header: none at all here,
     {"implicit undefined", [] { return context("implicit", 0, undefined()); }, ErrorKind::UknownContext},
-    // the high tag number runs out,
-    {"implicit high tag cut", [] { return context("implicit", 0, raw("1F 81")); }, ErrorKind::UknownContext},
-    // no length octet follows the identifier,
-    {"implicit no length", [] { return context("implicit", 0, raw("04")); }, ErrorKind::UknownContext},
-    // the long length form runs out.
-    {"implicit long length cut", [] { return context("implicit", 0, raw("04 82 01")); },
-     ErrorKind::UknownContext},
     // Context kinds compare exactly; other kinds are refused, not skipped.
-    {"context kind capitalised", [] { return context("EXPLICIT", 0, null()); }, ErrorKind::UknownContext},
-    // Hand-built trees with a missing inner node fail rather than crash.
-    {"context without value",
-     [] {
-       return make_object(ContextValue{"explicit", nullptr, 0});
-     },
-     ErrorKind::UknownContext},
+    {"context kind capitalised", [] { return context("EXPLICIT", 0, null()); },
+     ErrorKind::InvalidContextNonSequence},
     {"object node without object", [] { return ASN1Data{ObjectNode{}}; }, ErrorKind::UnknownObject},
 };
 
 TEST(DerWriter, FailuresTable) {
   for (const auto& row : kFailures) {
     SCOPED_TRACE(row.name);
-    auto encoded = encode_der(row.make());
+    OffsetScope zone(0);
+    auto encoded = encode_tree(row.make());
     ASSERT_FALSE(encoded.ok());
-    EXPECT_TRUE(encoded.failure().is_kind(row.kind)) << encoded.failure().display();
+    if (row.message)
+      EXPECT_EQ(encoded.failure().display(), row.message);
+    else
+      EXPECT_TRUE(encoded.failure().is_kind(row.kind)) << encoded.failure().display();
   }
 }
 
@@ -266,9 +273,14 @@ TEST(DerWriter, LengthForms) {
     for (size_t i = 0; i < row.size; ++i) contents[i] = static_cast<uint8_t>(i % 251);
     Bytes expected = from_hex(row.header);
     expected.insert(expected.end(), contents.begin(), contents.end());
-    auto encoded = encode_der(octets(contents));
+    auto encoded = encode_tree(octets(contents));
     ASSERT_TRUE(encoded.ok());
-    EXPECT_EQ(bytes_of(*encoded), expected);
+    EXPECT_EQ(*encoded, expected);
+    // An implicit tag keeps the contents whatever the form of the inner length.
+    auto tagged = encode_tree(context("implicit", 0, octets(contents)));
+    ASSERT_TRUE(tagged.ok());
+    expected[0] = 0x80;
+    EXPECT_EQ(*tagged, expected);
   }
 }
 
@@ -281,9 +293,9 @@ TEST(DerWriter, DeepNestingAroundLargeOctets) {
   ASN1Data tree = octets(contents);
   for (size_t i = 0; i < kLevels; ++i) tree = seq(std::move(tree));
 
-  auto encoded = encode_der(tree);
+  auto encoded = encode_tree(tree);
   ASSERT_TRUE(encoded.ok());
-  const Bytes out = bytes_of(*encoded);
+  const Bytes& out = *encoded;
   ASSERT_EQ(out.size(), kContents + 5 + kLevels * 5);
   for (size_t level = 0; level <= kLevels; ++level) {
     const size_t at = level * 5;
@@ -303,11 +315,43 @@ ASN1Data nested_arrays(size_t levels) {
 }
 
 TEST(DerWriter, DepthLimit) {
-  EXPECT_TRUE(encode_der(nested_arrays(kMaxDepth)).ok());
+  EXPECT_TRUE(encode_tree(nested_arrays(kMaxDepth)).ok());
   // One level past the limit fails instead of recursing on.
-  auto deeper = encode_der(nested_arrays(kMaxDepth + 1));
+  auto deeper = encode_tree(nested_arrays(kMaxDepth + 1));
   ASSERT_FALSE(deeper.ok());
-  EXPECT_TRUE(deeper.failure().is_kind(ErrorKind::InvalidDataEncoding));
+  EXPECT_EQ(deeper.failure().display(),
+            "InvalidArg, Nesting deeper than " + std::to_string(kMaxDepth) + " levels");
+}
+
+// An implicit tag takes the place of a complete inner header, of any form,
+// whatever length it states; octets that end inside the header are refused.
+TEST(DerWriter, ImplicitTagStripsTheInnerHeader) {
+  const struct {
+    const char* inner;
+    const char* tagged;  // nullptr: refused
+  } kRows[] = {
+      {"04 81 02 AA BB", "80 02 AA BB"},  // long length form
+      {"04 05 AA", "80 01 AA"},           // the stated length is not compared
+      {"1F 81 01 00", "80 00"},           // high tag number
+      {"", nullptr},                      // no header at all
+      {"1F 81", nullptr},                 // the high tag number runs out
+      {"04", nullptr},                    // no length octet
+      {"04 82 01", nullptr},              // the long length form runs out
+  };
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.inner);
+    DerWriter out;
+    const size_t mark = out.mark();
+    out.raw(from_hex(row.inner));
+    auto closed = out.close_context(false, 0, mark);
+    if (!row.tagged) {
+      ASSERT_FALSE(closed.ok());
+      EXPECT_TRUE(closed.failure().is_kind(ErrorKind::UknownContext));
+      continue;
+    }
+    ASSERT_TRUE(closed.ok());
+    EXPECT_EQ(to_hex(Bytes(out.bytes().begin(), out.bytes().end())), to_hex(from_hex(row.tagged)));
+  }
 }
 
 TEST(TimeFormat, UtcTimeCarriesYears1950To2049) {

@@ -4,8 +4,8 @@
 // stop one level early, and at half the depth for context tags.)
 #include <gtest/gtest.h>
 
+#include "bridge/tree_program.hpp"
 #include "core/decode.hpp"
-#include "core/der_writer.hpp"
 #include "core/limits.hpp"
 #include "test_support.hpp"
 
@@ -48,13 +48,12 @@ TEST(NestingRoundTrip, WriterAndDecoderShareTheLimit) {
       {"arrays", in_array}, {"structs", in_struct}, {"explicit tags", in_explicit}, {"mixed", in_turn}};
   for (const auto& form : kForms) {
     SCOPED_TRACE(form.name);
-    auto der = encode_der(nested(form.wrap, kMaxDepth));
+    auto der = bridge::encode_tree(nested(form.wrap, kMaxDepth));
     ASSERT_TRUE(der.ok());
-    const ByteView written = der->bytes();
-    auto decoded = decode(classify(Bytes(written.begin(), written.end())));
+    auto decoded = decode(classify(*der));
     ASSERT_TRUE(decoded.ok()) << test::describe(decoded.failure());
     EXPECT_NE(test::describe(*decoded).find("int:7"), std::string::npos);
-    EXPECT_FALSE(encode_der(nested(form.wrap, kMaxDepth + 1)).ok());
+    EXPECT_FALSE(bridge::encode_tree(nested(form.wrap, kMaxDepth + 1)).ok());
   }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,10 +13,25 @@
 
 #include "core/classify.hpp"
 #include "core/decode.hpp"
+#include "core/local_time.hpp"
 #include "core/model.hpp"
 #include "core/text.hpp"
 
 namespace asn1::test {
+
+// Installs a local time at a fixed offset from UTC (seconds east) on this
+// thread for one test, and leaves local time unknown after it.
+class OffsetScope {
+ public:
+  explicit OffsetScope(int32_t offset) : offset_(offset) { set_local_offset_source(fixed, &offset_); }
+  ~OffsetScope() { set_local_offset_source(nullptr, nullptr); }
+  OffsetScope(const OffsetScope&) = delete;
+  OffsetScope& operator=(const OffsetScope&) = delete;
+
+ private:
+  static std::optional<int32_t> fixed(void* context, int64_t) { return *static_cast<int32_t*>(context); }
+  int32_t offset_;
+};
 
 // Hex text with optional spaces to bytes; aborts the test binary on a typo.
 inline Bytes hex(std::string_view text) {

@@ -1,0 +1,139 @@
+// libFuzzer target over the DER writer users run: the input is a value
+// program, as the JavaScript reader writes one, read and written by
+// encode_value_program. Whatever the program, the writer gives DER or a
+// failure, never a crash; and DER it gives must hold these rules:
+//  - it is one TLV (or nothing, for a lone Undefined) in the distinguished
+//    form: definite lengths in the fewest octets, low tag numbers where they
+//    fit, constructed bits only on SEQUENCE, SET and explicit tags, minimal
+//    INTEGERs, BOOLEANs of 00 or FF, NULLs with no contents;
+//  - the decoder reads it, and the decoded value written again through the
+//    same writer gives DER that is a fixed point: decoding and writing it
+//    once more gives the same octets.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "bridge/tree_program.hpp"
+#include "bridge/value_program.hpp"
+#include "core/classify.hpp"
+#include "core/decode.hpp"
+#include "core/limits.hpp"
+#include "core/local_time.hpp"
+#include "fuzz/fuzz_support.hpp"
+
+namespace {
+
+using namespace asn1;
+using fuzz::check;
+
+// The byte strings a program may name instead of holding (kKeptOctets),
+// handed over beside it as the reader hands over large views.
+const std::array<Bytes, 2>& kept_strings() {
+  static const std::array<Bytes, 2> strings = [] {
+    std::array<Bytes, 2> out = {Bytes(1024, 0x5A), Bytes(3000)};
+    for (size_t i = 0; i < out[1].size(); ++i) out[1][i] = static_cast<uint8_t>(i % 251);
+    return out;
+  }();
+  return strings;
+}
+
+bool is_minimal_integer(std::span<const uint8_t> contents) {
+  if (contents.empty()) return false;
+  if (contents.size() == 1) return true;
+  return !(contents[0] == 0x00 && !(contents[1] & 0x80)) && !(contents[0] == 0xFF && (contents[1] & 0x80));
+}
+
+bool is_canonical_oid(std::span<const uint8_t> contents) {
+  if (contents.empty() || (contents.back() & 0x80)) return false;
+  bool starts = true;  // at the first octet of a subidentifier
+  for (uint8_t octet : contents) {
+    if (starts && octet == 0x80) return false;
+    starts = !(octet & 0x80);
+  }
+  return true;
+}
+
+// Whether `der` is a sequence of TLVs in the distinguished form, nested at
+// most kMaxDepth + 1 levels.
+bool is_der(std::span<const uint8_t> der, size_t depth) {
+  if (depth > kMaxDepth + 1) return false;
+  while (!der.empty()) {
+    size_t at = 0;
+    const uint8_t identifier = der[at++];
+    const bool context = (identifier & 0xC0) == 0x80;
+    const bool constructed = identifier & 0x20;
+    if ((identifier & 0xC0) != 0x00 && !context) return false;
+    uint64_t tag = identifier & 0x1F;
+    if (tag == 0x1F) {
+      if (at == der.size() || der[at] == 0x80) return false;
+      tag = 0;
+      do {
+        if (at == der.size() || tag > (uint64_t{1} << 32)) return false;
+        tag = tag << 7 | (der[at] & 0x7F);
+      } while (der[at++] & 0x80);
+      if (tag < 31) return false;
+    }
+    if (at == der.size()) return false;
+    size_t length = der[at++];
+    if (length == 0x80) return false;
+    if (length > 0x80) {
+      const size_t count = length & 0x7F;
+      if (count > 8 || count > der.size() - at || der[at] == 0) return false;
+      length = 0;
+      for (size_t i = 0; i < count; ++i) length = length << 8 | der[at++];
+      if (length < 0x80) return false;
+    }
+    if (length > der.size() - at) return false;
+    const auto contents = der.subspan(at, length);
+    der = der.subspan(at + length);
+    if (!context) {
+      if (constructed != (tag == 16 || tag == 17)) return false;
+      if (tag == 1 && (length != 1 || (contents[0] != 0x00 && contents[0] != 0xFF))) return false;
+      if (tag == 2 && !is_minimal_integer(contents)) return false;
+      if (tag == 3 && contents.empty()) return false;
+      if (tag == 5 && length != 0) return false;
+      if (tag == 6 && !is_canonical_oid(contents)) return false;
+    }
+    if (constructed && !is_der(contents, depth + 1)) return false;
+  }
+  return true;
+}
+
+// The decoded value of `der` written again; nothing when decoding fails.
+Result<Bytes> rewritten(const Bytes& der) {
+  ASN1_TRY_ASSIGN(ASN1Data decoded, decode(classify(der)));
+  return bridge::encode_tree(decoded);
+}
+
+}  // namespace
+
+// Local time is UTC, so that decoded times are written back as they were read.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  set_local_offset_source([](void*, int64_t) -> std::optional<int32_t> { return 0; }, nullptr);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+  if (size == 0) return 0;
+  // The first octet says how many of the kept strings the program names.
+  const auto kept = std::span(kept_strings()).first(bytes[0] % 3);
+  const std::span<const uint8_t> program(bytes + 1, size - 1);
+  auto written = bridge::encode_value_program(program, kept);
+  if (!written || written->refusal) return 0;
+  const Bytes der(written->der.begin(), written->der.end());
+  check(is_der(der, 0));
+  if (der.empty()) return 0;
+  auto tlv = parse_tlv(der);
+  check(tlv && tlv->whole.size() == der.size());
+  // The writer reads every value it writes back, except that a decoded
+  // value may come out as another form of itself once (an empty explicit
+  // tag reads as one around NULL, a tag past 30 as 31).
+  auto once = rewritten(der);
+  check(once.ok());
+  check(is_der(*once, 0));
+  auto twice = rewritten(*once);
+  check(twice.ok() && *twice == *once);
+  return 0;
+}
