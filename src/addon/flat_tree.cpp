@@ -8,6 +8,7 @@
 #include "core/limits.hpp"
 #include "core/oid.hpp"
 #include "core/text.hpp"
+#include "core/time_format.hpp"
 #include "core/universal_tags.hpp"
 
 namespace asn1::addon {
@@ -291,9 +292,10 @@ void FlatProgram::utc_time(const DateTime& time) {
   millis(time);
 }
 
-// The wall-clock year decides; the Date is the UTC instant either way.
+// The wall-clock year decides, as it does when the date is written again;
+// the Date is the UTC instant either way.
 void FlatProgram::generalized_time(const DateTime& time, int32_t offset) {
-  if (year_of(DateTime{time.seconds + offset, 0}) >= 2050) {
+  if (local_year_from_2050(time, offset)) {
     op(FlatOp::Date);
   } else {
     op(FlatOp::DateObject);

@@ -7,6 +7,7 @@
 
 #include "bridge/value_program.hpp"
 #include "core/limits.hpp"
+#include "core/text.hpp"
 #include "napi/call.hpp"
 #include "napi/script.hpp"
 #include "napi/status.hpp"
@@ -102,16 +103,32 @@ Result<napi_value> make_function(napi_env env, const char* name, napi_callback c
   return function;
 }
 
+// The names of the string kinds that accept every text, which the reader
+// need not have checked.
+Result<napi_value> any_text_kind_names(napi_env env) {
+  napi_value names;
+  ASN1_TRY(js::check(napi_create_array(env, &names)));
+  uint32_t count = 0;
+  for (const auto& kind : string_kinds()) {
+    if (kind.accepts) continue;
+    napi_value name;
+    ASN1_TRY(js::check(napi_create_string_utf8(env, kind.name.data(), kind.name.size(), &name)));
+    ASN1_TRY(js::check(napi_set_element(env, names, count++, name)));
+  }
+  return names;
+}
+
 }  // namespace
 
 Result<void> install_from_js(napi_env env) {
-  std::array<napi_value, 6> setup;
+  std::array<napi_value, 7> setup;
   ASN1_TRY_ASSIGN(setup[0], js::make_int64(env, static_cast<int64_t>(kMaxDepth)));
   ASN1_TRY_ASSIGN(setup[1], js::make_int64(env, bridge::min_date_millis()));
   ASN1_TRY_ASSIGN(setup[2], js::make_int64(env, bridge::max_date_millis()));
   ASN1_TRY_ASSIGN(setup[3], make_function(env, "verify", verify));
   ASN1_TRY_ASSIGN(setup[4], make_function(env, "propertyNames", property_names));
   ASN1_TRY_ASSIGN(setup[5], make_function(env, "keep", keep));
+  ASN1_TRY_ASSIGN(setup[6], any_text_kind_names(env));
   auto slot = js::compile_script(env, kReadValueSource, setup);
   if (!slot) return std::move(slot).failure();
   if (*slot != kReaderSlot) return HostError{status::kGenericFailure, "value reader compiled out of order"};

@@ -5,15 +5,17 @@
 // and the point where a failure stops them are those of the conversion:
 // typeof first; then the Buffer, Date and Array tests with the host's
 // semantics (any ArrayBufferView is a Buffer, a Proxy is never an Array);
-// then the descriptive object's properties. Where a rule's check lives in
-// native code (object identifier texts, string kinds, local time), the node
-// is written and `verify` asks native code whether it stands; when it does
-// not, reading stops there and native code reports the failure.
+// then the descriptive object's properties. Every rule of what is accepted
+// is native code's: where a node may fail one (object identifier texts,
+// string kinds other than those native code says accept every text, local
+// time), the node is written and `verify` asks native code whether it
+// stands; when it does not, reading stops there and native code reports the
+// failure.
 // The build writes the C++ numbers in place of the names ValueOp.*,
 // FailReason.*, JsType.* and ErrorKind.*. Compiled once per JavaScript
 // environment; evaluates to the factory that native code calls with its
 // limits and helpers.
-(function (maxDepth, minMillis, maxMillis, verify, propertyNames, keep) {
+(function (maxDepth, minMillis, maxMillis, verify, propertyNames, keep, anyTextKindNames) {
   'use strict';
   // Taken once, so that later changes to these globals cannot reach in: the
   // block below is reused from call to call, so it is only ever handed to
@@ -35,6 +37,7 @@
   const setBigInt64 = uncurry(DataView.prototype.setBigInt64);
   const charCodeAt = uncurry(String.prototype.charCodeAt);
   const sliceText = uncurry(String.prototype.slice);
+  const isWellFormed = uncurry(String.prototype.isWellFormed);
   const toStringHex = uncurry(BigInt.prototype.toString);
   const dateTime = uncurry(Date.prototype.getTime);
   const toObject = uncurry(Object.prototype.valueOf);
@@ -65,6 +68,8 @@
   // because callers choose the texts.
   const kStandingOids = 256;
   const standingOids = new NativeSet();
+  const anyTextKinds = new NativeSet();
+  for (let i = 0; i < anyTextKindNames.length; i++) setAdd(anyTextKinds, anyTextKindNames[i]);
 
   const kFirstBlock = 4096;
   let block, view, capacity;
@@ -191,36 +196,6 @@
     if (typeof value === 'function') return JsType.Function;
     return JsType.BigInt;
   }
-  // Writes a dotted text of this form (first arc 0 to 2, at least two arcs,
-  // each of at most nine digits), which always passes the native check, as
-  // a PlainOid; any other text (names, plus signs, long arcs, failures) is
-  // left unwritten for the native check and false is returned.
-  function plainOid(s) {
-    const n = s.length;
-    const first = charCodeAt(s, 0);
-    if (n < 3 || first < 48 || first > 50 || charCodeAt(s, 1) !== 46) return false;
-    reserve(5 + n);
-    const start = at;
-    block[start] = ValueOp.PlainOid;
-    block[start + 5] = first;
-    block[start + 6] = 46;
-    let digits = 0;
-    for (let i = 2; i < n; i++) {
-      const c = charCodeAt(s, i);
-      if (c === 46 && digits > 0) {
-        digits = 0;
-      } else if (c >= 48 && c <= 57 && digits < 9) {
-        digits++;
-      } else {
-        return false;
-      }
-      block[start + 5 + i] = c;
-    }
-    if (digits === 0) return false;
-    setUint32(view, start + 1, n, true);
-    at = start + 5 + n;
-    return true;
-  }
   function isRealArray(value) {
     return isArray(value) && !isProxy(value);
   }
@@ -323,11 +298,15 @@
 
   function oid(holder) {
     const value = typed(holder.oid, 'oid', JsType.String);
-    // A plain text is ASCII: it goes as text, spared the units and the check.
-    if (plainOid(value)) return;
     const start = at;
-    u8(ValueOp.Oid);
-    units(value);
+    // Units only where UTF-8 would hide a lone surrogate from native code.
+    if (isWellFormed(value)) {
+      u8(ValueOp.Oid);
+      text(value);
+    } else {
+      u8(ValueOp.OidUnits);
+      units(value);
+    }
     if (setHas(standingOids, value)) return;
     check(start);
     if (setSize(standingOids) < kStandingOids) setAdd(standingOids, value);
@@ -350,7 +329,7 @@
     stringFields(object);
   }
 
-  // Only utf8 texts are never refused; native code checks the other kinds.
+  // Native code names the kinds that accept every text; it checks the others.
   function stringFields(object) {
     const kind = object.kind;
     const value = object.value;
@@ -359,7 +338,7 @@
     u8(ValueOp.StringObject);
     text(kind);
     text(value);
-    if (kind !== 'utf8') check(start);
+    if (!setHas(anyTextKinds, kind)) check(start);
   }
 
   function dateObject(object) {

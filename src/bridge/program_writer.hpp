@@ -9,6 +9,7 @@
 #include <cstring>
 #include <span>
 #include <string_view>
+#include <type_traits>
 
 #include "bridge/value_ops.hpp"
 #include "core/model.hpp"
@@ -22,6 +23,9 @@ class ProgramWriter {
     out_.push_back(value);
     return *this;
   }
+  // A FailReason, JsType or ErrorKind operand, one octet.
+  template <typename Enum>
+  requires std::is_enum_v<Enum> ProgramWriter& u8(Enum value) { return u8(static_cast<uint8_t>(value)); }
   ProgramWriter& u32(uint32_t value) {
     for (int i = 0; i < 4; ++i) u8(static_cast<uint8_t>(value >> (8 * i)));
     return *this;

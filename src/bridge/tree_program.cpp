@@ -43,7 +43,7 @@ class TreeProgram {
     return true;
   }
   bool oid(const OidValue& oid) {
-    out.op(ValueOp::PlainOid).text(oid.oid);
+    out.op(ValueOp::Oid).text(oid.oid);
     return true;
   }
   bool items(ValueOp op, const std::vector<ASN1Data>& items, size_t depth) {

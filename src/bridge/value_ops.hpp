@@ -25,15 +25,15 @@ enum class ValueOp : uint8_t {
   Bytes,         // u32 length, octets: an OCTET STRING
   Date,          // f64 milliseconds
   Array,         // the items, then End
-  Oid,           // units: the identifier's text
-  Set,           // an Oid, then a Text (kind inferred) or a StringObject
+  Oid,           // text: the identifier's text
+  Set,           // an Oid or OidUnits, then a Text (kind inferred) or a StringObject
   StringObject,  // text kind, text value
   DateObject,    // text kind ("default" when not a string), f64 milliseconds
   BitString,     // u8 unused bits, u32 length, octets
   Struct,        // the members, then End
   Context,       // u8 explicit, u32 tag, then the contained value
   Fail,          // u8 FailReason and its operands: the reading stopped here
-  PlainOid,      // text: an identifier's dotted text, which the reader found plain
+  OidUnits,      // units: the text of an identifier that holds a lone surrogate
   Int64,         // 64-bit two's complement: a BigInt that fits
 };
 

@@ -56,13 +56,10 @@ std::optional<DateTime> instant_of(double millis) {
   return from_unix_millis(whole);
 }
 
-bool is_ascii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) <= 0x7F; });
-}
-
 std::string_view kind_of(StringType type) {
-  if (type == StringType::Printable) return "printable";
-  return type == StringType::Ia5 ? "ia5" : "utf8";
+  for (const auto& kind : string_kinds())
+    if (kind.type == type) return kind.name;
+  return {};
 }
 
 std::string_view text_of(std::span<const uint8_t> bytes) {
@@ -85,7 +82,7 @@ struct PlannedValue {
   int64_t integer = 0;                  // Number and Int64; BigInt: its index in the plan
   DateTime instant;                     // Date and DateObject
   int32_t offset = 0;                   // DateObject: the local offset
-  uint32_t arcs_at = 0, arcs_size = 0;  // Oid, PlainOid, Set: the identifier's arcs in the plan
+  uint32_t arcs_at = 0, arcs_size = 0;  // Oid, OidUnits, Set: the identifier's arcs in the plan
   std::string_view kind, text;          // Set, StringObject, DateObject kind; Text, Set, StringObject
   std::span<const uint8_t> octets;      // Bytes, BitString
 };
@@ -174,7 +171,7 @@ class ProgramReader {
       case ValueOp::Struct:
         return items(depth);
       case ValueOp::Oid:
-      case ValueOp::PlainOid:
+      case ValueOp::OidUnits:
         ASN1_TRY(oid(op, value));
         break;
       case ValueOp::Set:
@@ -296,9 +293,9 @@ class ProgramReader {
     return {};
   }
 
-  // The identifier of an Oid or a PlainOid operation, checked, its arcs kept by the plan.
+  // The identifier of an Oid or an OidUnits operation, checked, its arcs kept by the plan.
   Result<void> oid(ValueOp op, PlannedValue& value) {
-    if (op == ValueOp::PlainOid) {
+    if (op == ValueOp::Oid) {
       ASN1_TRY_ASSIGN(std::string_view text, this->text());
       ASN1_TRY(check_oid_text(text, plan_.parsed));
     } else {
@@ -315,7 +312,7 @@ class ProgramReader {
     ASN1_READ(uint8_t name_op, u8());
     if (name_op == static_cast<uint8_t>(ValueOp::Fail)) return stopped();
     const auto name_kind = static_cast<ValueOp>(name_op);
-    if (name_kind != ValueOp::Oid && name_kind != ValueOp::PlainOid) return corrupt();
+    if (name_kind != ValueOp::Oid && name_kind != ValueOp::OidUnits) return corrupt();
     ASN1_TRY(oid(name_kind, value));
     ASN1_READ(uint8_t op, u8());
     if (op == static_cast<uint8_t>(ValueOp::Text)) {
@@ -331,9 +328,9 @@ class ProgramReader {
   Result<void> string_object(PlannedValue& value) {
     ASN1_TRY_ASSIGN(value.kind, text());
     ASN1_TRY_ASSIGN(value.text, text());
-    if ((value.kind == "printable" && !is_printable_string(value.text)) ||
-        (value.kind == "ia5" && !is_ascii(value.text)))
-      return ErrorKind::InvalidStringEncoding;
+    // A kind that names no string type is the writer's to refuse.
+    const StringKind* kind = string_kind_named(value.kind);
+    if (kind && kind->accepts && !kind->accepts(value.text)) return ErrorKind::InvalidStringEncoding;
     return {};
   }
 
@@ -344,12 +341,9 @@ class ProgramReader {
     if (!instant) return invalid_date();
     const std::optional<int32_t> offset = local_utc_offset(instant->seconds);
     if (!offset) return invalid_date();
-    if (value.kind == "utc") {
-      // The local year decides as for the other kinds, and a two-digit year
-      // must still name the UTC year.
-      const int64_t local_year = civil_from_seconds(instant->seconds + *offset).year;
-      if (local_year >= 2050 || !utc_time_can_carry(*instant)) return ErrorKind::InvalidUtcTime;
-    }
+    // A UTCTime is refused where the local year would not choose one for
+    // the other kinds.
+    if (value.kind == "utc" && !date_takes_utc_time(*instant, *offset)) return ErrorKind::InvalidUtcTime;
     value.instant = *instant;
     value.offset = *offset;
     return {};
@@ -464,7 +458,7 @@ class PlanWriter {
       case ValueOp::Date:
         return value.small ? out_.utc_time(value.instant) : out_.generalized_time(value.instant);
       case ValueOp::Oid:
-      case ValueOp::PlainOid:
+      case ValueOp::OidUnits:
         return out_.object_identifier(plan_.arcs_of(value));
       case ValueOp::Set: {
         const size_t mark = out_.mark();

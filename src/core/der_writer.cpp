@@ -1,6 +1,5 @@
 #include "core/der_writer.hpp"
 
-#include <array>
 #include <string_view>
 
 #include "core/limits.hpp"
@@ -23,17 +22,6 @@ enum UniversalTag : uint32_t {
   kUtcTimeTag = 23,
   kGeneralizedTimeTag = 24,
 };
-
-struct StringKind {
-  std::string_view kind;
-  StringType type;
-};
-
-constexpr std::array<StringKind, 3> kStringKinds = {{
-    {"printable", StringType::Printable},
-    {"utf8", StringType::Utf8},
-    {"ia5", StringType::Ia5},
-}};
 
 std::span<const uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
@@ -70,12 +58,10 @@ void DerWriter::string(StringType type, std::string_view text) {
 }
 
 Result<void> DerWriter::character_string(std::string_view kind, std::string_view text) {
-  for (const auto& row : kStringKinds) {
-    if (row.kind != kind) continue;
-    string(row.type, text);
-    return {};
-  }
-  return ErrorKind::UnknownStringFormat;
+  const StringKind* named = string_kind_named(kind);
+  if (!named) return ErrorKind::UnknownStringFormat;
+  string(named->type, text);
+  return {};
 }
 
 void DerWriter::octet_string(std::span<const uint8_t> octets) { primitive(kOctetString, octets); }
@@ -108,11 +94,7 @@ Result<void> DerWriter::generalized_time(const DateTime& time) {
 
 Result<void> DerWriter::date(std::optional<std::string_view> kind, const DateTime& date, int32_t offset) {
   if (!kind) return ErrorKind::UnknownDateFormat;
-  bool utc = *kind == "utc";
-  if (!utc && *kind != "general") {
-    const int64_t local_year = civil_from_seconds(date.seconds + offset).year;
-    utc = local_year < 2050 && utc_time_can_carry(date);
-  }
+  const bool utc = *kind == "utc" || (*kind != "general" && date_takes_utc_time(date, offset));
   return utc ? utc_time(date) : generalized_time(date);
 }
 

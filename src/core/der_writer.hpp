@@ -41,8 +41,8 @@ class DerWriter {
   [[nodiscard]] Result<void> utc_time(const DateTime& time);
   // The offset never enters the text.
   [[nodiscard]] Result<void> generalized_time(const DateTime& time);
-  // "utc" and "general" choose the type; any other kind takes GeneralizedTime
-  // when the local year is 2050 or later or UTCTime cannot carry the UTC year.
+  // "utc" and "general" choose the type; any other kind leaves the choice to
+  // date_takes_utc_time.
   [[nodiscard]] Result<void> date(std::optional<std::string_view> kind, const DateTime& date, int32_t offset);
   // The count is written as given: not derived from the bits, not checked.
   void bit_string(uint8_t unused_bits, std::span<const uint8_t> bits);

@@ -1,6 +1,7 @@
 // Base64, hex, UTF-8 and printable-set rules.
 #include "core/text.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -230,6 +231,28 @@ StringType natural_string_type(std::string_view text) {
 
 StringType infer_string_kind(std::string_view text) {
   return string_type_by(text, is_printable_string(text));
+}
+
+namespace {
+
+bool is_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) <= 0x7F; });
+}
+
+constexpr StringKind kStringKinds[] = {
+    {"printable", StringType::Printable, is_printable_string},
+    {"utf8", StringType::Utf8, nullptr},
+    {"ia5", StringType::Ia5, is_ascii},
+};
+
+}  // namespace
+
+std::span<const StringKind> string_kinds() { return kStringKinds; }
+
+const StringKind* string_kind_named(std::string_view name) {
+  for (const auto& kind : kStringKinds)
+    if (kind.name == name) return &kind;
+  return nullptr;
 }
 
 }  // namespace asn1

@@ -46,4 +46,17 @@ StringType natural_string_type(std::string_view text);
 // The same decision with the strict printable test, for encoding.
 StringType infer_string_kind(std::string_view text);
 
+// A kind that a descriptive string names: the type it writes and the texts
+// it accepts (all of them when `accepts` is null).
+struct StringKind {
+  std::string_view name;
+  StringType type;
+  bool (*accepts)(std::string_view text);
+};
+// "printable" (the PrintableString set), "utf8" (any text) and "ia5" (ASCII),
+// compared exactly.
+std::span<const StringKind> string_kinds();
+// The kind of that name; null when none is.
+const StringKind* string_kind_named(std::string_view name);
+
 }  // namespace asn1

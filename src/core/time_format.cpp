@@ -41,6 +41,14 @@ bool utc_year(int64_t year) { return year >= 1950 && year <= 2049; }
 
 bool utc_time_can_carry(const DateTime& time) { return utc_year(fields_of(time).civil.year); }
 
+bool local_year_from_2050(const DateTime& time, int32_t offset) {
+  return civil_from_seconds(time.seconds + offset).year >= 2050;
+}
+
+bool date_takes_utc_time(const DateTime& time, int32_t offset) {
+  return !local_year_from_2050(time, offset) && utc_time_can_carry(time);
+}
+
 Result<std::string> utc_time_text(const DateTime& time) {
   TimeFields f = fields_of(time);
   if (!utc_year(f.civil.year)) return ErrorKind::InvalidUtcTime;

@@ -13,6 +13,14 @@ namespace asn1 {
 // year names without doubt.
 [[nodiscard]] bool utc_time_can_carry(const DateTime& time);
 
+// True when the local year (of the UTC time plus `offset` seconds) is 2050 or
+// later: from then on a local date is written, and read, as GeneralizedTime.
+[[nodiscard]] bool local_year_from_2050(const DateTime& time, int32_t offset);
+
+// Whether a date whose kind leaves the type open is written as UTCTime: its
+// local year is before 2050 and UTCTime carries its UTC year.
+[[nodiscard]] bool date_takes_utc_time(const DateTime& time, int32_t offset);
+
 // "YYMMDDHHMMSSZ" of the UTC time, fractions dropped; InvalidUtcTime when
 // utc_time_can_carry is false.
 [[nodiscard]] Result<std::string> utc_time_text(const DateTime& time);

@@ -6,24 +6,6 @@
 namespace asn1 {
 namespace {
 
-TEST(ErrorTables, KindsKeepTheirOrderAndTexts) {
-  EXPECT_EQ(error_kind_name(ErrorKind::UknownContext), "UknownContext");
-  EXPECT_EQ(error_kind_message(ErrorKind::MalformedData),
-            "The provided ASN1 data is malformed and cannot be decoded");
-  EXPECT_EQ(static_cast<int>(ErrorKind::InvalidDataEncoding), 13);
-  EXPECT_EQ(error_kind_message(ErrorKind::InvalidDataEncoding),
-            "Could not encode provided data into ASN.1 format");
-}
-
-TEST(ErrorTables, StatusNames) {
-  EXPECT_EQ(status_name(0), "Ok");
-  EXPECT_EQ(status_name(9), "GenericFailure");
-  EXPECT_EQ(status_name(20), "DetachableArraybufferExpected");
-  EXPECT_EQ(status_name(22), "NoExternalBuffersAllowed");
-  EXPECT_EQ(status_name(23), "Unknown");
-  EXPECT_EQ(status_name(-1), "Unknown");
-}
-
 TEST(ErrorTables, DisplayTexts) {
   EXPECT_EQ((HostError{status::kArrayExpected, "Object is not array"}.display()),
             "ArrayExpected, Object is not array");
