@@ -8,7 +8,10 @@
 //    INTEGERs, BOOLEANs of 00 or FF, NULLs with no contents;
 //  - the decoder reads it, and the decoded value written again through the
 //    same writer gives DER that is a fixed point: decoding and writing it
-//    once more gives the same octets.
+//    once more gives the same octets;
+//  - written with the kept byte strings left out, the gaps, filled with
+//    them, give the same DER.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -123,6 +126,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   auto written = bridge::encode_value_program(program, kept);
   if (!written || written->refusal) return 0;
   const Bytes der(written->der.begin(), written->der.end());
+  std::span<const bridge::Gap> gaps;
+  auto left_out = bridge::encode_value_program(program, kept, bridge::KeptOctets::LeftOut, gaps);
+  check(left_out && !left_out->refusal && left_out->der.size() == der.size());
+  Bytes filled(left_out->der.begin(), left_out->der.end());
+  size_t at = 0;
+  for (const bridge::Gap& gap : gaps) {
+    check(gap.kept < kept.size() && gap.offset >= at && kept[gap.kept].size() <= filled.size() - gap.offset);
+    std::copy(kept[gap.kept].begin(), kept[gap.kept].end(),
+              filled.begin() + static_cast<ptrdiff_t>(gap.offset));
+    at = gap.offset + kept[gap.kept].size();
+  }
+  check(filled == der);
   check(is_der(der, 0));
   if (der.empty()) return 0;
   auto tlv = parse_tlv(der);

@@ -24,16 +24,24 @@ constexpr size_t kStoreSlot = 2;
 // less to make and to collect, but the host caps its length.
 constexpr size_t kLargeDer = size_t{1} << 20;
 
-// The instance's DER as a one-byte string or, when large, an ArrayBuffer;
-// null when the writer refused the tree.
-Result<napi_value> encoded(napi_env env, std::optional<std::span<const uint8_t>> der) {
+// Large DER and DER with gaps whole, kept per thread for the next call.
+thread_local Bytes whole_der;
+
+// The instance's DER as a one-byte string or, when large, an ArrayBuffer,
+// each large byte string copied straight from where the reader's copy of it
+// is kept; null when the writer refused the value.
+Result<napi_value> encoded(napi_env env, const std::optional<EncodedValue>& der) {
   if (!der) return js::make_null(env);
-  if (der->size() >= kLargeDer) return js::make_arraybuffer(env, *der);
-  return js::make_latin1_string(env, *der);
+  if (der->size() >= kLargeDer)
+    return js::make_arraybuffer(env, der->size(), [&](uint8_t* out) { der->copy_to(out); });
+  if (der->gaps.empty()) return js::make_latin1_string(env, der->der);
+  whole_der.resize(der->size());
+  der->copy_to(whole_der.data());
+  return js::make_latin1_string(env, whole_der);
 }
 
 // Stamps the instance with its DER.
-Result<void> keep_encoded(napi_env env, napi_value instance, std::optional<std::span<const uint8_t>> der) {
+Result<void> keep_encoded(napi_env env, napi_value instance, const std::optional<EncodedValue>& der) {
   ASN1_TRY_ASSIGN(napi_value der_value, encoded(env, der));
   napi_value arguments[2] = {instance, der_value};
   ASN1_TRY(js::call_script(env, kStoreSlot, arguments));

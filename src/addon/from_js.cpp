@@ -3,6 +3,7 @@
 #include "addon/from_js.hpp"
 
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "bridge/value_program.hpp"
@@ -46,6 +47,7 @@ class KeptScope {
   KeptScope& operator=(const KeptScope&) = delete;
 
   std::span<const Bytes> kept() const { return kept_octets.back(); }
+  std::vector<Bytes> take() const { return std::move(kept_octets.back()); }
 };
 
 // The octets of a Uint8Array the reader made; anything else is a corrupt program.
@@ -135,13 +137,45 @@ Result<void> install_from_js(napi_env env) {
   return {};
 }
 
-Result<std::optional<std::span<const uint8_t>>> der_from_js(napi_env env, napi_value value) {
+namespace {
+
+// Copies the octets of `der` around its gaps to the same places of `out`,
+// and the kept byte strings into the gaps when `kept` is given.
+void copy_around_gaps(std::span<const uint8_t> der, std::span<const bridge::Gap> gaps,
+                      std::span<const Bytes> kept, bool fill, uint8_t* out) {
+  size_t at = 0;
+  for (const bridge::Gap& gap : gaps) {
+    std::memcpy(out + at, der.data() + at, gap.offset - at);
+    const Bytes& octets = kept[gap.kept];
+    if (fill && !octets.empty()) std::memcpy(out + gap.offset, octets.data(), octets.size());
+    at = gap.offset + octets.size();
+  }
+  if (at != der.size()) std::memcpy(out + at, der.data() + at, der.size() - at);
+}
+
+}  // namespace
+
+void EncodedValue::copy_to(uint8_t* out) const { copy_around_gaps(der, gaps, kept, true, out); }
+
+HeldDer::HeldDer(EncodedValue&& value)
+    : der_(new uint8_t[value.size()]),
+      size_(value.size()),
+      gaps_(value.gaps.begin(), value.gaps.end()),
+      kept_(std::move(value.kept)) {
+  copy_around_gaps(value.der, gaps_, kept_, false, der_.get());
+}
+
+void HeldDer::copy_to(uint8_t* out) const { copy_around_gaps({der_.get(), size_}, gaps_, kept_, true, out); }
+
+Result<std::optional<EncodedValue>> der_from_js(napi_env env, napi_value value) {
   KeptScope scope;
   ASN1_TRY_ASSIGN(napi_value program, js::call_script(env, kReaderSlot, {&value, 1}));
   ASN1_TRY_ASSIGN(auto bytes, uint8_array_bytes(env, program));
-  ASN1_TRY_ASSIGN(auto written, bridge::encode_value_program(bytes, scope.kept()));
-  if (written.refusal) return std::optional<std::span<const uint8_t>>();
-  return std::optional(written.der);
+  std::span<const bridge::Gap> gaps;
+  ASN1_TRY_ASSIGN(auto written,
+                  bridge::encode_value_program(bytes, scope.kept(), bridge::KeptOctets::LeftOut, gaps));
+  if (written.refusal) return std::optional<EncodedValue>();
+  return std::optional<EncodedValue>(EncodedValue{written.der, gaps, scope.take()});
 }
 
 }  // namespace asn1::addon

@@ -4,9 +4,13 @@
 #include <node_api.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
+#include "bridge/value_program.hpp"
+#include "core/model.hpp"
 #include "core/result.hpp"
 
 namespace asn1::addon {
@@ -14,13 +18,42 @@ namespace asn1::addon {
 // Compiles the value reader into the environment, after the materialiser.
 [[nodiscard]] Result<void> install_from_js(napi_env env);
 
+// The DER of a JavaScript value, with gaps where the byte strings the
+// reader copied out of large views go, so that each is copied once more
+// only, to where the DER is kept. The DER and the gaps are valid until the
+// next conversion on this thread.
+struct EncodedValue {
+  std::span<const uint8_t> der;
+  std::span<const bridge::Gap> gaps;
+  std::vector<Bytes> kept;  // what the gaps name
+
+  size_t size() const { return der.size(); }
+  // Copies the whole DER to `out`, which has room for size() octets.
+  void copy_to(uint8_t* out) const;
+};
+
+// An EncodedValue kept beyond the next conversion: the DER around the gaps
+// copied out, the kept byte strings moved in.
+class HeldDer {
+ public:
+  explicit HeldDer(EncodedValue&& value);
+
+  size_t size() const { return size_; }
+  void copy_to(uint8_t* out) const;
+
+ private:
+  std::unique_ptr<uint8_t[]> der_;  // the octets of the gaps never written
+  size_t size_;
+  std::vector<bridge::Gap> gaps_;
+  std::vector<Bytes> kept_;
+};
+
 // The DER of any JavaScript value, written from what was read out of the
 // JavaScript heap (nothing when the writer refuses the value's tree), or the
 // conversion's first failure. Getters run in the order the properties are
 // read, and a getter's own exception propagates. Arrays, structs and context
 // tags nested past kMaxDepth fail with InvalidArg "Nesting deeper than
-// {kMaxDepth} levels". The DER is held for the caller until the next
-// conversion on this thread.
-[[nodiscard]] Result<std::optional<std::span<const uint8_t>>> der_from_js(napi_env env, napi_value value);
+// {kMaxDepth} levels".
+[[nodiscard]] Result<std::optional<EncodedValue>> der_from_js(napi_env env, napi_value value);
 
 }  // namespace asn1::addon

@@ -69,6 +69,8 @@ std::string_view text_of(std::span<const uint8_t> bytes) {
 // A recorded type; a corrupt number reads as Undefined.
 int value_type(uint8_t number) { return number <= static_cast<uint8_t>(JsType::BigInt) ? number : 0; }
 
+constexpr uint32_t kNotKept = 0xFFFFFFFF;
+
 // One value of a program, read and checked. Texts and octets are views of
 // the program or of the kept byte strings; the arcs of identifiers, parsed
 // once for the check, are held by the plan.
@@ -85,6 +87,7 @@ struct PlannedValue {
   uint32_t arcs_at = 0, arcs_size = 0;  // Oid, OidUnits, Set: the identifier's arcs in the plan
   std::string_view kind, text;          // Set, StringObject, DateObject kind; Text, Set, StringObject
   std::span<const uint8_t> octets;      // Bytes, BitString
+  uint32_t kept = kNotKept;             // Bytes, BitString: the kept byte string the octets are
 };
 
 // The checked values of one program in program order, with what they need
@@ -96,6 +99,7 @@ struct Plan {
   std::vector<uint32_t> arcs;
   std::vector<BigInt> big_integers;
   std::vector<size_t> marks;
+  std::vector<Gap> gaps;  // offsets from the end of the DER until it is written
   DerWriter out;
   Arcs parsed;  // of the identifier being read
 
@@ -110,6 +114,7 @@ struct Plan {
     arcs.clear();
     big_integers.clear();
     marks.clear();
+    gaps.clear();
     out.clear();
   }
 };
@@ -127,7 +132,7 @@ class ProgramReader {
   ProgramReader(const ProgramReader&) = delete;
   ProgramReader& operator=(const ProgramReader&) = delete;
 
-  bool at_end() const { return rest_.empty() && kept_.empty(); }
+  bool at_end() const { return rest_.empty() && kept_used_ == kept_.size(); }
 
   [[nodiscard]] Result<void> node(size_t depth) {
     if (depth > kMaxDepth) return nesting_too_deep();
@@ -161,7 +166,7 @@ class ProgramReader {
         break;
       }
       case ValueOp::Bytes: {
-        ASN1_TRY_ASSIGN(value.octets, owned_octets());
+        ASN1_TRY(owned_octets(value));
         break;
       }
       case ValueOp::Date:
@@ -185,7 +190,7 @@ class ProgramReader {
         break;
       case ValueOp::BitString: {
         ASN1_READ(value.small, u8());
-        ASN1_TRY_ASSIGN(value.octets, owned_octets());
+        ASN1_TRY(owned_octets(value));
         break;
       }
       case ValueOp::Context:
@@ -235,16 +240,16 @@ class ProgramReader {
     std::memcpy(&value, &*bits, sizeof value);
     return value;
   }
-  Result<std::span<const uint8_t>> owned_octets() {
+  Result<void> owned_octets(PlannedValue& value) {
     ASN1_READ(uint32_t length, u32());
     if (length != kKeptOctets) {
-      ASN1_READ(auto bytes, take(length));
-      return bytes;
+      ASN1_READ(value.octets, take(length));
+      return {};
     }
-    if (kept_.empty()) return corrupt();
-    std::span<const uint8_t> bytes = kept_.front();
-    kept_ = kept_.subspan(1);
-    return bytes;
+    if (kept_used_ == kept_.size()) return corrupt();
+    value.kept = static_cast<uint32_t>(kept_used_);
+    value.octets = kept_[kept_used_++];
+    return {};
   }
   Result<std::string_view> text() {
     ASN1_READ(uint32_t length, u32());
@@ -400,7 +405,8 @@ class ProgramReader {
   }
 
   std::span<const uint8_t> rest_;
-  std::span<const Bytes> kept_;  // those not yet used
+  std::span<const Bytes> kept_;
+  size_t kept_used_ = 0;
   Plan& plan_;
 };
 
@@ -408,12 +414,16 @@ class ProgramReader {
 // the members of the value opened before them end.
 class PlanWriter {
  public:
-  explicit PlanWriter(Plan& plan) : plan_(plan), out_(plan.out) {}
+  PlanWriter(Plan& plan, KeptOctets mode) : plan_(plan), out_(plan.out), mode_(mode) {}
 
   // The DER, held by the plan's writer.
   [[nodiscard]] Result<std::span<const uint8_t>> write() && {
     for (auto value = plan_.values.rbegin(); value != plan_.values.rend(); ++value) ASN1_TRY(put(*value));
     if (!plan_.marks.empty()) return corrupt();
+    // Written last first: in DER order the gaps run the other way.
+    const size_t size = out_.mark();
+    std::reverse(plan_.gaps.begin(), plan_.gaps.end());
+    for (Gap& gap : plan_.gaps) gap.offset = size - gap.offset;
     return out_.bytes();
   }
 
@@ -453,6 +463,10 @@ class PlanWriter {
         out_.string(static_cast<StringType>(value.small), value.text);
         return {};
       case ValueOp::Bytes:
+        if (leaves_out(value)) {
+          out_.octet_string_gap(value.octets.size());
+          return {};
+        }
         out_.octet_string(value.octets);
         return {};
       case ValueOp::Date:
@@ -472,12 +486,24 @@ class PlanWriter {
       case ValueOp::DateObject:
         return out_.date(value.kind, value.instant, value.offset);
       case ValueOp::BitString:
+        if (leaves_out(value)) {
+          out_.bit_string_gap(value.small, value.octets.size());
+          return {};
+        }
         out_.bit_string(value.small, value.octets);
         return {};
       case ValueOp::Fail:
         break;
     }
     return corrupt();
+  }
+
+  // Whether the value's octets are left out; if so, the gap they leave is
+  // recorded, as its end's distance from the end of the DER.
+  bool leaves_out(const PlannedValue& value) {
+    if (mode_ != KeptOctets::LeftOut || value.kept == kNotKept) return false;
+    plan_.gaps.push_back({out_.mark() + value.octets.size(), value.kept});
+    return true;
   }
 
   // Where the members of the value being closed began.
@@ -490,16 +516,24 @@ class PlanWriter {
 
   Plan& plan_;
   DerWriter& out_;
+  KeptOctets mode_;
 };
 
 }  // namespace
 
 Result<WrittenValue> encode_value_program(std::span<const uint8_t> program, std::span<const Bytes> kept) {
+  std::span<const Gap> gaps;
+  return encode_value_program(program, kept, KeptOctets::Copied, gaps);
+}
+
+Result<WrittenValue> encode_value_program(std::span<const uint8_t> program, std::span<const Bytes> kept,
+                                          KeptOctets mode, std::span<const Gap>& gaps) {
   Plan& plan = thread_plan;
   ProgramReader reader(program, kept, plan);
   ASN1_TRY(reader.node(0));
   if (!reader.at_end()) return corrupt();
-  auto der = PlanWriter(plan).write();
+  auto der = PlanWriter(plan, mode).write();
+  gaps = plan.gaps;
   if (der) return WrittenValue{*der, std::nullopt};
   // The writer's refusals are the encoding's to report; a corrupt plan is not one.
   if (der.failure().host()) return std::move(der).failure();

@@ -23,6 +23,18 @@ struct WrittenValue {
   std::optional<ErrorKind> refusal;
 };
 
+// Where the DER leaves room for one of the kept byte strings, which the
+// caller copies there: der[offset, offset + kept[kept].size()).
+struct Gap {
+  size_t offset;
+  uint32_t kept;
+};
+
+// Whether the kept byte strings are copied into the DER or left for the
+// caller, who then copies each once, straight from where it is kept, to
+// where the DER goes.
+enum class KeptOctets { Copied, LeftOut };
+
 // The written value, or the conversion's first failure: the one the reader
 // stopped at, or that of the first node that does not stand. A program that
 // does not follow the format fails with GenericFailure. Each kept byte
@@ -30,6 +42,11 @@ struct WrittenValue {
 // the next program is read on this thread.
 [[nodiscard]] Result<WrittenValue> encode_value_program(std::span<const uint8_t> program,
                                                         std::span<const Bytes> kept);
+// The same, with the kept byte strings left out when `mode` says so; the
+// gaps, in order, are valid with the DER.
+[[nodiscard]] Result<WrittenValue> encode_value_program(std::span<const uint8_t> program,
+                                                        std::span<const Bytes> kept, KeptOctets mode,
+                                                        std::span<const Gap>& gaps);
 // Whether the one node that `program` holds stands (the reader's `verify`).
 [[nodiscard]] bool value_node_stands(std::span<const uint8_t> program);
 

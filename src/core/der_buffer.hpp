@@ -34,6 +34,9 @@ class DerBuffer {
     if (!bytes.empty()) std::memcpy(claim_front(bytes.size()), bytes.data(), bytes.size());
   }
 
+  // Keeps room for n octets that the caller fills once the output is done.
+  void put_gap(size_t n) { claim_front(n); }
+
   // Base 128, most significant group first, bit 8 on all but the last octet,
   // in the fewest octets (0 is the single octet 00).
   void put_base128(uint64_t value) {

@@ -66,6 +66,11 @@ Result<void> DerWriter::character_string(std::string_view kind, std::string_view
 
 void DerWriter::octet_string(std::span<const uint8_t> octets) { primitive(kOctetString, octets); }
 
+void DerWriter::octet_string_gap(size_t size) {
+  buffer_.put_gap(size);
+  buffer_.put_header(DerBuffer::kUniversal, kOctetString, size);
+}
+
 void DerWriter::null() { primitive(kNull, {}); }
 
 Result<void> DerWriter::object_identifier(std::string_view text) {
@@ -103,6 +108,12 @@ void DerWriter::bit_string(uint8_t unused_bits, std::span<const uint8_t> bits) {
   buffer_.put_bytes(bits);
   buffer_.put(unused_bits);
   buffer_.put_header(DerBuffer::kUniversal, kBitString, buffer_.written_since(start));
+}
+
+void DerWriter::bit_string_gap(uint8_t unused_bits, size_t size) {
+  buffer_.put_gap(size);
+  buffer_.put(unused_bits);
+  buffer_.put_header(DerBuffer::kUniversal, kBitString, size + 1);
 }
 
 void DerWriter::raw(std::span<const uint8_t> octets) { buffer_.put_bytes(octets); }

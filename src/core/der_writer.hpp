@@ -34,6 +34,9 @@ class DerWriter {
   // The kind ("printable", "utf8" or "ia5", compared exactly) picks the type.
   [[nodiscard]] Result<void> character_string(std::string_view kind, std::string_view text);
   void octet_string(std::span<const uint8_t> octets);
+  // The same with room left for `size` octets of contents, which the caller
+  // fills once the output is done.
+  void octet_string_gap(size_t size);
   void null();
   // A dotted text or a registered name.
   [[nodiscard]] Result<void> object_identifier(std::string_view text);
@@ -46,6 +49,7 @@ class DerWriter {
   [[nodiscard]] Result<void> date(std::optional<std::string_view> kind, const DateTime& date, int32_t offset);
   // The count is written as given: not derived from the bits, not checked.
   void bit_string(uint8_t unused_bits, std::span<const uint8_t> bits);
+  void bit_string_gap(uint8_t unused_bits, size_t size);
   // Octets as they are, with no header of their own.
   void raw(std::span<const uint8_t> octets);
 

@@ -203,12 +203,16 @@ Result<napi_value> make_buffer(napi_env env, Bytes bytes) {
   return host(s, "Failed to create napi buffer");
 }
 
-Result<napi_value> make_arraybuffer(napi_env env, std::span<const uint8_t> bytes) {
+Result<std::pair<napi_value, uint8_t*>> new_arraybuffer(napi_env env, size_t size) {
   napi_value out;
   void* data = nullptr;
-  if (napi_status s = napi_create_arraybuffer(env, bytes.size(), &data, &out); s != napi_ok) return host(s);
-  if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
-  return out;
+  if (napi_status s = napi_create_arraybuffer(env, size, &data, &out); s != napi_ok) return host(s);
+  return std::pair(out, static_cast<uint8_t*>(data));
+}
+
+Result<napi_value> make_arraybuffer(napi_env env, std::span<const uint8_t> bytes) {
+  return make_arraybuffer(env, bytes.size(),
+                          [&](uint8_t* out) { std::memcpy(out, bytes.data(), bytes.size()); });
 }
 
 Result<napi_value> make_string(napi_env env, std::string_view text) {
@@ -220,8 +224,8 @@ Result<napi_value> make_string(napi_env env, std::string_view text) {
 
 Result<napi_value> make_latin1_string(napi_env env, std::span<const uint8_t> bytes) {
   napi_value out;
-  if (napi_status s = napi_create_string_latin1(env, reinterpret_cast<const char*>(bytes.data()),
-                                                bytes.size(), &out);
+  if (napi_status s =
+          napi_create_string_latin1(env, reinterpret_cast<const char*>(bytes.data()), bytes.size(), &out);
       s != napi_ok)
     return host(s, "Failed to convert octets into a JavaScript string");
   return out;

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/bigint.hpp"
 #include "core/datetime.hpp"
@@ -78,6 +79,16 @@ class ByteSourceView {
 
 // An ArrayBuffer of its own holding a copy of the bytes.
 [[nodiscard]] Result<napi_value> make_arraybuffer(napi_env env, std::span<const uint8_t> bytes);
+// A new ArrayBuffer of `size` octets and its memory, which `fill(uint8_t*)`
+// writes.
+[[nodiscard]] Result<std::pair<napi_value, uint8_t*>> new_arraybuffer(napi_env env, size_t size);
+template <typename Fill>
+[[nodiscard]] Result<napi_value> make_arraybuffer(napi_env env, size_t size, Fill&& fill) {
+  auto created = new_arraybuffer(env, size);
+  if (!created) return std::move(created).failure();
+  if (size != 0) fill(created->second);
+  return created->first;
+}
 [[nodiscard]] Result<napi_value> make_string(napi_env env, std::string_view text);
 // A one-byte string whose characters are the octets.
 [[nodiscard]] Result<napi_value> make_latin1_string(napi_env env, std::span<const uint8_t> bytes);
