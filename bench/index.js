@@ -49,5 +49,7 @@ for (const name of ['roots', 'floor', 'crl', 'large', 'scaling']) phase('./decod
 console.log('\n## the native decode alone (C++ harness over the root certificates)\n');
 phase('./native_decode');
 phase('./encode');
+console.log('\n## the halves of the encoding, each alone (the JavaScript reader, and a C++ harness over its programs)\n');
+phase('./native_encode');
 phase('./structure');
 scalingSection();

@@ -5,7 +5,7 @@
 // for-in), timed here; and the native checking and writing of the programs
 // it writes, timed by the C++ harness that `npm test` builds
 // (build-native/encode_harness), to which the programs are piped.
-// `node bench/native_encode.js [rounds]`.
+// `node bench/native_encode.js [--quick]`.
 const fs = require('node:fs');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
@@ -14,7 +14,7 @@ const { compare, print } = require('./harness');
 const { rootCertificates } = require('./corpus');
 
 const root = path.join(__dirname, '..');
-const rounds = Number(process.argv[2] || 15);
+const rounds = process.argv.includes('--quick') ? 5 : 15;
 
 function readerFactory() {
   const header = fs.readFileSync(path.join(root, 'build', 'generated', 'read_value_js.hpp'), 'utf8');

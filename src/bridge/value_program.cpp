@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/der_writer.hpp"
@@ -72,22 +73,22 @@ int value_type(uint8_t number) { return number <= static_cast<uint8_t>(JsType::B
 constexpr uint32_t kNotKept = 0xFFFFFFFF;
 
 // One value of a program, read and checked. Texts and octets are views of
-// the program or of the kept byte strings; the arcs of identifiers, parsed
-// once for the check, are held by the plan.
+// the program or of the kept byte strings; the DER of identifiers, made
+// once for the check, is held by the plan.
 struct PlannedValue {
   explicit PlannedValue(ValueOp code) : op(code) {}
 
-  ValueOp op;                           // End: closes the Array, Struct or Context before it
-  uint8_t small = 0;                    // Context: explicit; BitString: unused bits; Text: StringType;
-                                        // Date: 1 for UTCTime
-  uint32_t tag = 0;                     // Context
-  int64_t integer = 0;                  // Number and Int64; BigInt: its index in the plan
-  DateTime instant;                     // Date and DateObject
-  int32_t offset = 0;                   // DateObject: the local offset
-  uint32_t arcs_at = 0, arcs_size = 0;  // Oid, OidUnits, Set: the identifier's arcs in the plan
-  std::string_view kind, text;          // Set, StringObject, DateObject kind; Text, Set, StringObject
-  std::span<const uint8_t> octets;      // Bytes, BitString
-  uint32_t kept = kNotKept;             // Bytes, BitString: the kept byte string the octets are
+  ValueOp op;                         // End: closes the Array, Struct or Context before it
+  uint8_t small = 0;                  // Context: explicit; BitString: unused bits; Text: StringType;
+                                      // Date: 1 for UTCTime; Oid, OidUnits, Set: 1 when writable
+  uint32_t tag = 0;                   // Context
+  int64_t integer = 0;                // Number and Int64; BigInt: its index in the plan
+  DateTime instant;                   // Date and DateObject
+  int32_t offset = 0;                 // DateObject: the local offset
+  uint32_t oid_at = 0, oid_size = 0;  // Oid, OidUnits, Set: the identifier's TLV in the plan
+  std::string_view kind, text;        // Set, StringObject, DateObject kind; Text, Set, StringObject
+  std::span<const uint8_t> octets;    // Bytes, BitString
+  uint32_t kept = kNotKept;           // Bytes, BitString: the kept byte string the octets are
 };
 
 // The checked values of one program in program order, with what they need
@@ -96,22 +97,22 @@ struct PlannedValue {
 // another.
 struct Plan {
   std::vector<PlannedValue> values;
-  std::vector<uint32_t> arcs;
+  Bytes oids;
   std::vector<BigInt> big_integers;
   std::vector<size_t> marks;
   std::vector<Gap> gaps;  // offsets from the end of the DER until it is written
   DerWriter out;
   Arcs parsed;  // of the identifier being read
 
-  std::span<const uint32_t> arcs_of(const PlannedValue& value) const {
-    return std::span(arcs).subspan(value.arcs_at, value.arcs_size);
+  std::span<const uint8_t> oid_of(const PlannedValue& value) const {
+    return std::span(oids).subspan(value.oid_at, value.oid_size);
   }
   void reset() {
     constexpr size_t kKeptValues = 4096, kKeptArcs = 16384;
-    if (values.capacity() > kKeptValues || arcs.capacity() > kKeptArcs || parsed.capacity() > kKeptArcs)
+    if (values.capacity() > kKeptValues || oids.capacity() > kKeptArcs || parsed.capacity() > kKeptArcs)
       *this = Plan();
     values.clear();
-    arcs.clear();
+    oids.clear();
     big_integers.clear();
     marks.clear();
     gaps.clear();
@@ -120,6 +121,42 @@ struct Plan {
 };
 
 thread_local Plan thread_plan;
+
+// The TLV of each identifier text met lately, or nothing for a text that is
+// accepted but that the writer refuses: texts repeat from value to value
+// (the names of a certificate's attributes, its algorithms), and each is
+// parsed and written once. Per thread, and emptied when full, since callers
+// choose the texts.
+class OidMemo {
+ public:
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+  };
+  using Entry = std::optional<Bytes>;
+
+  const Entry* find(std::string_view text) const {
+    auto found = entries_.find(text);
+    return found == entries_.end() ? nullptr : &found->second;
+  }
+  const Entry& add(std::string_view text, Entry entry) {
+    constexpr size_t kMaxEntries = 4096;
+    if (entries_.size() == kMaxEntries) entries_.clear();
+    return entries_.emplace(std::string(text), std::move(entry)).first->second;
+  }
+
+ private:
+  std::unordered_map<std::string, Entry, Hash, std::equal_to<>> entries_;
+};
+
+thread_local OidMemo oid_memo;
+
+// The TLV of a checked identifier's arcs, or nothing when the writer refuses them.
+OidMemo::Entry oid_tlv(std::span<const uint32_t> arcs) {
+  DerWriter out;
+  if (!out.object_identifier(arcs)) return std::nullopt;
+  return Bytes(out.bytes().begin(), out.bytes().end());
+}
 
 // Reads a program front to back into the plan; a child never reads past its
 // parent's end, because every read goes through take().
@@ -298,18 +335,26 @@ class ProgramReader {
     return {};
   }
 
-  // The identifier of an Oid or an OidUnits operation, checked, its arcs kept by the plan.
+  // The identifier of an Oid or an OidUnits operation, checked, its TLV kept by the plan.
   Result<void> oid(ValueOp op, PlannedValue& value) {
+    std::string units_text;
+    std::string_view text;
     if (op == ValueOp::Oid) {
-      ASN1_TRY_ASSIGN(std::string_view text, this->text());
-      ASN1_TRY(check_oid_text(text, plan_.parsed));
+      ASN1_TRY_ASSIGN(text, this->text());
     } else {
-      ASN1_TRY_ASSIGN(std::string text, units());
-      ASN1_TRY(check_oid_text(text, plan_.parsed));
+      ASN1_TRY_ASSIGN(units_text, units());
+      text = units_text;
     }
-    value.arcs_at = static_cast<uint32_t>(plan_.arcs.size());
-    value.arcs_size = static_cast<uint32_t>(plan_.parsed.size());
-    plan_.arcs.insert(plan_.arcs.end(), plan_.parsed.begin(), plan_.parsed.end());
+    const OidMemo::Entry* tlv = oid_memo.find(text);
+    if (!tlv) {
+      ASN1_TRY(check_oid_text(text, plan_.parsed));
+      tlv = &oid_memo.add(text, oid_tlv(plan_.parsed));
+    }
+    value.small = tlv->has_value() ? 1 : 0;
+    if (!*tlv) return {};
+    value.oid_at = static_cast<uint32_t>(plan_.oids.size());
+    value.oid_size = static_cast<uint32_t>((*tlv)->size());
+    plan_.oids.insert(plan_.oids.end(), (*tlv)->begin(), (*tlv)->end());
     return {};
   }
 
@@ -473,11 +518,11 @@ class PlanWriter {
         return value.small ? out_.utc_time(value.instant) : out_.generalized_time(value.instant);
       case ValueOp::Oid:
       case ValueOp::OidUnits:
-        return out_.object_identifier(plan_.arcs_of(value));
+        return identifier(value);
       case ValueOp::Set: {
         const size_t mark = out_.mark();
         ASN1_TRY(out_.character_string(value.kind, value.text));
-        ASN1_TRY(out_.object_identifier(plan_.arcs_of(value)));
+        ASN1_TRY(identifier(value));
         out_.close_attribute(mark);
         return {};
       }
@@ -504,6 +549,12 @@ class PlanWriter {
     if (mode_ != KeptOctets::LeftOut || value.kept == kNotKept) return false;
     plan_.gaps.push_back({out_.mark() + value.octets.size(), value.kept});
     return true;
+  }
+
+  Result<void> identifier(const PlannedValue& value) {
+    if (!value.small) return ErrorKind::UnknownOid;
+    out_.raw(plan_.oid_of(value));
+    return {};
   }
 
   // Where the members of the value being closed began.
