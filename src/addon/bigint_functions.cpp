@@ -1,56 +1,69 @@
-// The four BigInt helpers: numbers, decimal text and two's-complement bytes
-// to and from JavaScript BigInts.
-#include "addon/bigint_value.hpp"
+// The four BigInt helpers: each reads its one argument, converts it by its
+// step (bridge/bigint_helpers) and builds the result.
+#include <vector>
+
 #include "addon/exports.hpp"
-#include "core/bigint.hpp"
+#include "bridge/bigint_helpers.hpp"
 #include "napi/call.hpp"
 #include "napi/status.hpp"
 #include "napi/values.hpp"
 
 namespace asn1::addon {
+namespace {
+
+// Type-checked, then the words of the BigInt as the host holds them: the
+// same value its decimal text gives, without printing and parsing it.
+Result<BigInt> read_big_int(napi_env env, napi_value value) {
+  ASN1_TRY(js::read_bigint_arg(env, value));
+  size_t count = 0;
+  ASN1_TRY(js::operation(js::check(napi_get_value_bigint_words(env, value, nullptr, &count, nullptr))));
+  if (count == 0) return BigInt();
+  std::vector<uint64_t> words(count);
+  int sign = 0;
+  ASN1_TRY(js::operation(js::check(napi_get_value_bigint_words(env, value, &sign, &count, words.data()))));
+  return bridge::words_to_big_int(sign != 0, std::move(words));
+}
+
+BigInt from_buffer(const js::BorrowedBuffer& buffer) { return bridge::buffer_to_big_int(buffer.bytes()); }
+
+template <typename T>
+Result<T> as_result(T value) {
+  return value;
+}
+template <typename T>
+Result<T> as_result(Result<T> value) {
+  return value;
+}
+
+// A helper: the argument read by `Read` and converted by `Convert`, whose
+// failures are thrown as they are; the result built by `Build`, whose
+// failures are those of an operation.
+template <auto Read, auto Convert, auto Build>
+napi_value helper(napi_env env, napi_callback_info info) {
+  return js::entry_point(env, [&]() -> Result<napi_value> {
+    ASN1_TRY_ASSIGN(auto call, js::read_call<1>(env, info));
+    ASN1_TRY_ASSIGN(auto argument, Read(env, call.args[0]));
+    ASN1_TRY_ASSIGN(auto value, as_result(Convert(argument)));
+    return js::operation(Build(env, std::move(value)));
+  });
+}
+
+}  // namespace
 
 napi_value integer_to_big_int(napi_env env, napi_callback_info info) {
-  return js::entry_point(env, [&]() -> Result<napi_value> {
-    auto call = js::read_call<1>(env, info);
-    if (!call) return std::move(call).failure();
-    auto number = js::read_int64_arg(env, call->args[0]);
-    if (!number) return std::move(number).failure();
-    return js::operation(js::make_bigint(env, BigInt::from_i64(*number)));
-  });
+  return helper<js::read_int64_arg, bridge::integer_to_big_int, js::make_bigint>(env, info);
 }
 
 napi_value string_to_big_int(napi_env env, napi_callback_info info) {
-  return js::entry_point(env, [&]() -> Result<napi_value> {
-    auto call = js::read_call<1>(env, info);
-    if (!call) return std::move(call).failure();
-    auto text = js::read_string_arg(env, call->args[0]);
-    if (!text) return std::move(text).failure();
-    auto value = BigInt::parse_decimal(*text);
-    if (!value) return std::move(value).failure();
-    return js::operation(js::make_bigint(env, *value));
-  });
+  return helper<js::read_string_arg, bridge::string_to_big_int, js::make_bigint>(env, info);
 }
 
 napi_value buffer_to_big_int(napi_env env, napi_callback_info info) {
-  return js::entry_point(env, [&]() -> Result<napi_value> {
-    auto call = js::read_call<1>(env, info);
-    if (!call) return std::move(call).failure();
-    auto buffer = js::read_buffer_arg(env, call->args[0]);
-    if (!buffer) return std::move(buffer).failure();
-    return js::operation(js::make_bigint(env, BigInt::from_twos_complement(buffer->bytes())));
-  });
+  return helper<js::read_buffer_arg, from_buffer, js::make_bigint>(env, info);
 }
 
 napi_value big_int_to_buffer(napi_env env, napi_callback_info info) {
-  return js::entry_point(env, [&]() -> Result<napi_value> {
-    auto call = js::read_call<1>(env, info);
-    if (!call) return std::move(call).failure();
-    auto bigint = js::read_bigint_arg(env, call->args[0]);
-    if (!bigint) return std::move(bigint).failure();
-    auto value = js::operation(read_bigint_value(env, *bigint));
-    if (!value) return std::move(value).failure();
-    return js::operation(js::make_buffer(env, value->to_twos_complement()));
-  });
+  return helper<read_big_int, bridge::big_int_to_buffer, js::make_buffer>(env, info);
 }
 
 }  // namespace asn1::addon

@@ -2,6 +2,7 @@
 
 #include "addon/flat_decode.hpp"
 #include "addon/flat_tree.hpp"
+#include "core/nesting.hpp"
 #include "materialize_js.hpp"
 #include "napi/scratch.hpp"
 #include "napi/script.hpp"
@@ -29,7 +30,9 @@ Result<napi_value> made_values(napi_env env, std::span<const MadeBytes> made) {
 
 // The materialiser reads the program from the scratch Buffer; a program too
 // large for it is handed over in its own memory rather than copied.
-Result<napi_value> materialize(napi_env env, FlatProgram& flat) {
+}  // namespace
+
+Result<napi_value> program_to_js(napi_env env, FlatProgram& flat) {
   const std::span<const uint8_t> program = flat.finish();
   napi_value arguments[3] = {nullptr, nullptr, nullptr};
   ASN1_TRY(js::check(napi_create_uint32(env, static_cast<uint32_t>(program.size()), &arguments[1])));
@@ -43,8 +46,6 @@ Result<napi_value> materialize(napi_env env, FlatProgram& flat) {
   return js::call_script(env, kMaterializerSlot, arguments);
 }
 
-}  // namespace
-
 Result<void> install_to_js(napi_env env) {
   auto slot = js::compile_script(env, kMaterializeSource);
   if (!slot) return std::move(slot).failure();
@@ -56,24 +57,14 @@ Result<void> install_to_js(napi_env env) {
 Result<napi_value> to_js(napi_env env, const ASN1Data& node, size_t size_hint) {
   FlatProgram program(size_hint);
   ASN1_TRY(program.add(node));
-  return materialize(env, program);
+  return program_to_js(env, program);
 }
 
 Result<napi_value> record_to_js(napi_env env, const RecordView& record) {
   FlatProgram program(record.data.size());
   Nesting nesting;
   ASN1_TRY(decode_flat(record, nesting, program));
-  return materialize(env, program);
+  return program_to_js(env, program);
 }
-
-ArrayToJs::ArrayToJs(uint32_t count, size_t size_hint) : program_(size_hint) {
-  program_.open(FlatOp::Array, count);
-}
-
-Result<void> ArrayToJs::add(const RecordView& element, Nesting& nesting) {
-  return decode_flat(element, nesting, program_);
-}
-
-Result<napi_value> ArrayToJs::finish(napi_env env) { return materialize(env, program_); }
 
 }  // namespace asn1::addon

@@ -9,7 +9,6 @@
 
 #include "addon/flat_tree.hpp"
 #include "core/classify.hpp"
-#include "core/nesting.hpp"
 #include "core/model.hpp"
 #include "core/result.hpp"
 
@@ -28,18 +27,7 @@ namespace asn1::addon {
 // flat_decode.hpp): the failures of decode_record, then those above.
 [[nodiscard]] Result<napi_value> record_to_js(napi_env env, const RecordView& record);
 
-// An array whose elements are converted one by one as they are added, so a
-// failing element ends the conversion before any later one is looked at.
-class ArrayToJs {
- public:
-  ArrayToJs(uint32_t count, size_t size_hint);
-  // Decodes the element straight into the array (see record_to_js).
-  [[nodiscard]] Result<void> add(const RecordView& element, Nesting& nesting);
-  // The array; its length is the count given, so every element must be added.
-  [[nodiscard]] Result<napi_value> finish(napi_env env);
-
- private:
-  FlatProgram program_;
-};
+// The JavaScript value of a whole program; nothing may be added to it after.
+[[nodiscard]] Result<napi_value> program_to_js(napi_env env, FlatProgram& program);
 
 }  // namespace asn1::addon

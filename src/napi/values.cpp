@@ -21,30 +21,6 @@ constexpr size_t kCopyBelow = 16 * 1024;
 
 void free_bytes(napi_env, void*, void* hint) { delete static_cast<Bytes*>(hint); }
 
-Result<Bytes> read_byte_array(napi_env env, napi_value array) {
-  uint32_t length;
-  if (napi_status s = napi_get_array_length(env, array, &length); s != napi_ok)
-    return host(s, "Failed to get Array length");
-  Bytes bytes;
-  bytes.reserve(length);
-  for (uint32_t i = 0; i < length; ++i) {
-    napi_value element;
-    if (napi_status s = napi_get_element(env, array, i, &element); s != napi_ok)
-      return host(s, "Failed to get element with index `" + std::to_string(i) + "`");
-    uint32_t value;
-    if (napi_status s = napi_get_value_uint32(env, element, &value); s != napi_ok) {
-      auto type = type_of(env, element);
-      std::string actual(type ? type_name(*type) : "Unknown");
-      return host(s, "Failed to convert a value of type " + actual + " into a byte");
-    }
-    if (value > 255)
-      return host(napi_generic_failure,
-                  "The 32-bit value " + std::to_string(value) + " does not fit in a byte");
-    bytes.push_back(static_cast<uint8_t>(value));
-  }
-  return bytes;
-}
-
 }  // namespace
 
 Result<std::string> read_text(napi_env env, napi_value value) {
@@ -102,61 +78,6 @@ Result<BorrowedBuffer> read_buffer_arg(napi_env env, napi_value value) {
     return host(s, "Failed to validate napi buffer");
   if (!buffer) return host(napi_invalid_arg, "Expected a Buffer value");
   return BorrowedBuffer::borrow(env, value);
-}
-
-namespace {
-
-Result<std::span<const uint8_t>> buffer_bytes(napi_env env, napi_value buffer) {
-  void* data = nullptr;
-  size_t length = 0;
-  if (napi_status s = napi_get_buffer_info(env, buffer, &data, &length); s != napi_ok) return host(s);
-  return std::span<const uint8_t>{static_cast<const uint8_t*>(data), length};
-}
-
-// A detached ArrayBuffer has no data and reads as empty.
-Result<std::span<const uint8_t>> arraybuffer_bytes(napi_env env, napi_value arraybuffer) {
-  void* data = nullptr;
-  size_t length = 0;
-  if (napi_status s = napi_get_arraybuffer_info(env, arraybuffer, &data, &length); s != napi_ok)
-    return host(s);
-  if (!data || !length) return std::span<const uint8_t>{};
-  return std::span<const uint8_t>{static_cast<const uint8_t*>(data), length};
-}
-
-Result<ByteSourceView> borrow(Result<std::span<const uint8_t>> bytes) {
-  if (!bytes) return std::move(bytes).failure();
-  return ByteSourceView::borrowed(*bytes);
-}
-
-}  // namespace
-
-Bytes ByteSourceView::take() && {
-  if (!copy_.empty()) return std::move(copy_);
-  return Bytes(borrowed_.begin(), borrowed_.end());
-}
-
-Result<ByteSourceView> view_byte_source(napi_env env, napi_value value) {
-  napi_valuetype type;
-  if (napi_status s = napi_typeof(env, value, &type); s != napi_ok) return host(s);
-  if (type == napi_object) {
-    bool array = false;
-    if (napi_status s = napi_is_array(env, value, &array); s != napi_ok) return host(s);
-    if (array) {
-      auto bytes = read_byte_array(env, value);
-      if (!bytes) return std::move(bytes).failure();
-      return ByteSourceView::copied(std::move(*bytes));
-    }
-    bool buffer = false;
-    if (napi_status s = napi_is_buffer(env, value, &buffer); s != napi_ok) return host(s);
-    if (buffer) return borrow(buffer_bytes(env, value));
-  }
-  return borrow(arraybuffer_bytes(env, value));
-}
-
-Result<Bytes> read_byte_source(napi_env env, napi_value value) {
-  auto view = view_byte_source(env, value);
-  if (!view) return std::move(view).failure();
-  return std::move(*view).take();
 }
 
 HostError property_mismatch(const char* name, HostError inner) {

@@ -44,29 +44,6 @@ class BorrowedBuffer {
 
 // InvalidArg "Expected a Buffer value" unless napi_is_buffer holds, then a borrow.
 [[nodiscard]] Result<BorrowedBuffer> read_buffer_arg(napi_env env, napi_value value);
-// The bytes of a byte source for the length of one native call: a Buffer's
-// or an ArrayBuffer's read in place (no JavaScript runs to change them), an
-// array of numbers copied.
-class ByteSourceView {
- public:
-  static ByteSourceView borrowed(std::span<const uint8_t> bytes) { return ByteSourceView({}, bytes); }
-  static ByteSourceView copied(Bytes bytes) { return ByteSourceView(std::move(bytes), {}); }
-  std::span<const uint8_t> bytes() const { return copy_.empty() ? borrowed_ : copy_; }
-  // The bytes as an owned vector, copied only when borrowed.
-  Bytes take() &&;
-
- private:
-  ByteSourceView(Bytes copy, std::span<const uint8_t> borrowed)
-      : copy_(std::move(copy)), borrowed_(borrowed) {}
-  Bytes copy_;
-  std::span<const uint8_t> borrowed_;
-};
-
-// An array of numbers 0..255, a Buffer or an ArrayBuffer, read as above.
-[[nodiscard]] Result<ByteSourceView> view_byte_source(napi_env env, napi_value value);
-// The same, copied.
-[[nodiscard]] Result<Bytes> read_byte_source(napi_env env, napi_value value);
-
 // A failed check of a typed property read: the status kept, the message
 // prefixed "Object property '{name}' type mismatch. ".
 [[nodiscard]] HostError property_mismatch(const char* name, HostError inner);

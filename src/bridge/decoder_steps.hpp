@@ -1,0 +1,49 @@
+// The extraction steps of ASN1Decoder: each decodes the record's bytes
+// afresh with its own content routine, whatever kind the record was
+// classified as, and leaves the record as it was, so that any step can run
+// any number of times in any order with the same result.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "addon/flat_tree.hpp"
+#include "core/bigint.hpp"
+#include "core/datetime.hpp"
+#include "core/model.hpp"
+#include "core/result.hpp"
+
+namespace asn1::bridge {
+
+// The record of an instance made by fromBase64 or fromHex: the text decoded
+// by that rule alone, then classified; UnknownStringFormat when the rule
+// refuses the text.
+[[nodiscard]] Result<DecoderRecord> decoder_from_base64(std::string_view text);
+[[nodiscard]] Result<DecoderRecord> decoder_from_hex(std::string_view text);
+
+// Every step below fails with MalformedData when its routine refuses the
+// bytes, unless it says otherwise.
+
+[[nodiscard]] Result<bool> into_bool(const DecoderRecord& record);
+[[nodiscard]] Result<int64_t> into_integer(const DecoderRecord& record);
+[[nodiscard]] Result<BigInt> into_big_int(const DecoderRecord& record);
+// UnknownStringFormat for a record that is not a universal character string.
+[[nodiscard]] Result<std::string> into_string(const DecoderRecord& record);
+// The OCTET STRING contents, for intoBuffer and intoBytes.
+[[nodiscard]] Result<Bytes> into_octets(const DecoderRecord& record);
+// The bit string object; empty contents give no bits and unusedBits 0.
+[[nodiscard]] Result<ASN1Data> into_bit_string(const DecoderRecord& record);
+[[nodiscard]] Result<ASN1Data> into_oid(const DecoderRecord& record);
+// The context object: every failure of the context reader is MalformedData.
+[[nodiscard]] Result<ASN1Data> into_context_tag(const DecoderRecord& record);
+// The instant of a UTCTime or GeneralizedTime; the time parser's own
+// failure for text it refuses.
+[[nodiscard]] Result<DateTime> into_date(const DecoderRecord& record);
+// Writes the array of the SEQUENCE's elements into `out`, each decoded as
+// ASN1toJS decodes it; bytes that are not a well-formed SEQUENCE give an
+// empty array. The first element that fails ends the walk with its failure,
+// before any later element is decoded.
+[[nodiscard]] Result<void> into_array(const DecoderRecord& record, addon::FlatProgram& out);
+
+}  // namespace asn1::bridge
