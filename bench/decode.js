@@ -1,7 +1,7 @@
 'use strict';
 // The decoding phases of `npm run bench`, each run in a process of its own
 // so that nothing but its input is alive while the decoders are timed:
-//   node bench/decode.js roots|floor|crl|large|scaling [--quick]
+//   node bench/decode.js roots|floor|crl|large|scaling|kinds [--quick]
 const asn1 = require('../lib');
 const { compare, print, ratio } = require('./harness');
 const { decoders, forgeValue, forgeFromDer, rebuild } = require('./peers');
@@ -106,6 +106,46 @@ const phases = {
       row(`1000 × SEQUENCEs ${depth} levels deep`, der(0x30, Buffer.concat(Array(1000).fill(value))), 1000 * depth);
     }
   },
+};
+
+// What each kind of value costs: a SEQUENCE of 1000 of them decoded, per
+// element, beside the JavaScript that makes an equal value from constants.
+phases.kinds = function kinds() {
+  const rounds = { rounds: quick ? 3 : 9, warmupRounds: 1, minMs: 20 };
+  const hex = (text) => Buffer.from(text, 'hex');
+  const words = new BigUint64Array([0x7fffffffffffff01n, 0x23456789abcdef01n]);
+  const cases = [
+    ['NULL', '0500', () => null],
+    ['BOOLEAN', '0101ff', () => true],
+    ['INTEGER of 1 octet', '020105', () => BigInt(5)],
+    ['INTEGER of 8 octets', '02087fffffffffffff01', () => words[0]],
+    ['INTEGER of 16 octets', '02107fffffffffffff0123456789abcdef01', () => (words[0] << 64n) | words[1]],
+    ['INTEGER of 16 octets, from hex', null, () => BigInt('0x7fffffffffffff0123456789abcdef01')],
+    ['INTEGER of 32 octets', '02207fffffffffffff0123456789abcdef017fffffffffffff0123456789abcdef01',
+      () => BigInt('0x7fffffffffffff0123456789abcdef017fffffffffffff0123456789abcdef01')],
+    ['OBJECT IDENTIFIER, registered', '0603550403', () => ({ type: 'oid', oid: 'commonName' })],
+    ['OBJECT IDENTIFIER, dotted', '06092a864886f70d01010b', () => ({ type: 'oid', oid: '1.2.840.113549.1.1.11' })],
+    ['UTCTime', '170d3234303130323132303030305a', () => new Date(1704196800000)],
+    ['PrintableString', '130b4578616d706c65204c7464', () => 'Example Ltd'],
+    ['UTF8String', '0c0b4578616d706c65204c7464', () => ({ type: 'string', kind: 'utf8', value: 'Example Ltd' })],
+    ['OCTET STRING of 20 octets', '0414' + '41'.repeat(20), () => Buffer.from(payload20)],
+    ['BIT STRING of 20 octets', '031500' + '41'.repeat(20), () => ({ type: 'bitstring', value: Buffer.from(payload20) })],
+    ['naming attribute', '310c300a06035504030c03616263', () => ({ type: 'set', name: { type: 'oid', oid: 'commonName' },
+      value: { type: 'string', kind: 'utf8', value: 'abc' } })],
+    ['implicit context tag', '800141', () => ({ type: 'context', kind: 'implicit', value: 0, contains: new ArrayBuffer(1) })],
+  ];
+  const payload20 = Buffer.alloc(20, 0x41);
+  console.log('\n## decode: cost per value kind, ns per element of a SEQUENCE of 1000\n');
+  console.log('| kind | ASN1toJS ns | the same value made in JavaScript, ns |');
+  console.log('|---|---:|---:|');
+  for (const [name, element, make] of cases) {
+    const bytes = element && der(0x30, Buffer.concat(Array(1000).fill(hex(element))));
+    const contenders = [{ name: 'made', fn: () => { const out = new Array(1000); for (let i = 0; i < 1000; i++) out[i] = make(); return out; } }];
+    if (bytes) contenders.push({ name: 'ASN1toJS', fn: (b) => asn1.ASN1toJS(b) });
+    const result = compare(name, contenders, [bytes], rounds);
+    const ns = (row) => (row ? (row.median * 1000 / 1000).toFixed(0) : '–');
+    console.log(`| ${name} | ${ns(result.rows[1])} | ${ns(result.rows[0])} |`);
+  }
 };
 
 const phase = phases[process.argv[2]];

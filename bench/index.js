@@ -45,7 +45,7 @@ function scalingSection() {
   }
 }
 
-for (const name of ['roots', 'floor', 'crl', 'large', 'scaling']) phase('./decode', name);
+for (const name of ['roots', 'floor', 'crl', 'large', 'scaling', 'kinds']) phase('./decode', name);
 console.log('\n## the native decode alone (C++ harness over the root certificates)\n');
 phase('./native_decode');
 phase('./encode');

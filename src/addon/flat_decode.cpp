@@ -115,6 +115,7 @@ class OnePass {
           out_.integer(*small);
           return {};
         }
+        if (two_word_integer(tlv)) return {};
         [[fallthrough]];
       case ValueKind::BigInteger: {
         auto big = integer_big_value(tlv);
@@ -153,6 +154,32 @@ class OnePass {
       default:
         return ErrorKind::MalformedData;  // Not reached: the other kinds are handled by value().
     }
+  }
+
+  // An integer of up to 128 bits (and its sign) from primitive contents,
+  // without the allocation of a BigInt; false, writing nothing, for any other.
+  bool two_word_integer(const Tlv& tlv) {
+    ByteView digits = tlv.contents;
+    if (tlv.constructed || digits.empty()) return false;
+    // Octets that only repeat the sign, as the BigInt drops them.
+    while (digits.size() > 16 &&
+           ((digits[0] == 0x00 && !(digits[1] & 0x80)) || (digits[0] == 0xFF && (digits[1] & 0x80))))
+      digits = digits.subspan(1);
+    if (digits.size() > 16) return false;
+    const bool negative = digits[0] & 0x80;
+    uint64_t high = negative ? ~uint64_t{0} : 0, low = high;
+    for (uint8_t octet : digits) {
+      high = (high << 8) | (low >> 56);
+      low = (low << 8) | octet;
+    }
+    if (negative) {
+      // The magnitude: the two's complement negated across both words.
+      low = ~low + 1;
+      high = ~high + (low == 0 ? 1 : 0);
+    }
+    const std::array<uint64_t, 2> words{low, high};
+    out_.integer(negative, std::span(words.data(), high ? 2 : low ? 1 : 0));
+    return true;
   }
 
   static Result<DateTime> time_of(const Tlv& tlv, bool generalized) {

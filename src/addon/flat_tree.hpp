@@ -107,6 +107,8 @@ class FlatProgram {
   void boolean(bool value);
   void integer(int64_t value);
   void integer(const BigInt& value);
+  // Magnitude words least significant first, none for zero.
+  void integer(bool negative, std::span<const uint64_t> words);
   void plain_text(std::string_view value);
   // UTF8String, PrintableString or IA5String (universal tag `tag`).
   void named_string(uint32_t tag, std::string_view value);
@@ -175,7 +177,6 @@ class FlatProgram {
   void text(std::string_view value);
   void text(const OidText& oid);
   void millis(const DateTime& time);
-  void integer(bool negative, std::span<const uint64_t> words);
   void bytes(FlatOp code, std::span<const uint8_t> octets, Keep keep);
   void made(FlatOp code, std::span<const uint8_t> octets);
 
