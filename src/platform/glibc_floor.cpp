@@ -29,7 +29,8 @@ __attribute__((visibility("hidden"))) int __wrap_pthread_once(pthread_once_t* on
   return asn1_base_pthread_once(once, init);
 }
 
-__attribute__((visibility("hidden"))) int __wrap___pthread_key_create(pthread_key_t* key, void (*destroy)(void*)) {
+__attribute__((visibility("hidden"))) int __wrap___pthread_key_create(pthread_key_t* key,
+                                                                      void (*destroy)(void*)) {
   return asn1_base_pthread_key_create(key, destroy);
 }
 }
