@@ -5,6 +5,8 @@
 #include <array>
 #include <cstring>
 
+#include "core/universal_tags.hpp"
+
 namespace asn1 {
 namespace {
 
@@ -239,10 +241,11 @@ bool is_ascii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) <= 0x7F; });
 }
 
+// The kind texts are the tags' own.
 constexpr StringKind kStringKinds[] = {
-    {"printable", StringType::Printable, is_printable_string},
-    {"utf8", StringType::Utf8, nullptr},
-    {"ia5", StringType::Ia5, is_ascii},
+    {string_kind_of(kTagPrintableString), StringType::Printable, is_printable_string},
+    {string_kind_of(kTagUtf8String), StringType::Utf8, nullptr},
+    {string_kind_of(kTagIa5String), StringType::Ia5, is_ascii},
 };
 
 }  // namespace

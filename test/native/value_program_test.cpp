@@ -17,7 +17,7 @@ namespace asn1::bridge {
 namespace {
 
 using P = ProgramWriter;
-using test::ZoneScope;
+using test::OffsetScope;
 
 // Milliseconds of a UTC date and time.
 double millis(int64_t y, unsigned mo, unsigned d, unsigned h = 0, unsigned mi = 0, unsigned s = 0) {
@@ -36,7 +36,7 @@ struct Row {
   const char* name;
   P (*program)();
   const char* outcome;
-  const char* zone = "UTC";
+  int32_t offset = 0;  // of local time from UTC
 };
 
 const Row kRows[] = {
@@ -114,19 +114,19 @@ const Row kRows[] = {
      "DER 170D3439313233313233333030305A"},
     {"date object utc, local 2050",
      [] { return P().op(ValueOp::DateObject).text("utc").f64(millis(2049, 12, 31, 23, 30)); },
-     "failed Invalid UTC time", "UTC-1"},
+     "failed Invalid UTC time", 3600},
     {"date object utc, UTC 2050, local 2049",
      [] { return P().op(ValueOp::DateObject).text("utc").f64(millis(2050, 1, 1, 0, 30)); },
-     "failed Invalid UTC time", "UTC+1"},
+     "failed Invalid UTC time", -3600},
     {"date object general",
      [] { return P().op(ValueOp::DateObject).text("general").f64(millis(1999, 1, 1)); },
      "DER 180F31393939303130313030303030305A"},
     {"date object default, local 2049",
      [] { return P().op(ValueOp::DateObject).text("default").f64(millis(2049, 12, 31, 23, 30)); },
-     "DER 170D3439313233313233333030305A", "UTC+1"},
+     "DER 170D3439313233313233333030305A", -3600},
     {"date object default, local 2050",
      [] { return P().op(ValueOp::DateObject).text("x").f64(millis(2049, 12, 31, 23, 30)); },
-     "DER 180F32303439313233313233333030305A", "UTC-1"},
+     "DER 180F32303439313233313233333030305A", 3600},
     {"date object default, UTC 1949",
      [] { return P().op(ValueOp::DateObject).text("default").f64(millis(1949, 12, 31)); },
      "DER 180F31393439313233313030303030305A"},
@@ -214,7 +214,7 @@ const Row kRows[] = {
 TEST(ValueProgram, RulesTable) {
   for (const auto& row : kRows) {
     SCOPED_TRACE(row.name);
-    ZoneScope zone(row.zone);
+    OffsetScope zone(row.offset);
     EXPECT_EQ(outcome(row.program()), row.outcome);
   }
 }
