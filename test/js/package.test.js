@@ -44,6 +44,10 @@ test('installed from the tarball into an empty folder, the package requires, imp
     assert.strictEqual(run(['-e', "console.log(require('asn1-native').ASN1toJS('020105'))"]), '5n\n');
     assert.strictEqual(run(['--input-type=module', '-e',
       "import { JStoASN1 } from 'asn1-native'; console.log(JStoASN1([1, 'a']).toBase64())"]), 'MAYCAQETAWE=\n');
+    assert.strictEqual(run(['-e', "const { parseTLV } = require('asn1-native/tlv'); " +
+      "console.log(parseTLV(Buffer.from('3080020105' + '0000', 'hex')).children[0].contents[0])"]), '5\n');
+    assert.strictEqual(run(['--input-type=module', '-e',
+      "import { parseTLV } from 'asn1-native/tlv'; console.log(parseTLV(new Uint8Array([0x31, 0])).tag)"]), '17\n');
 
     execFileSync('openssl', ['req', '-x509', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-nodes',
       '-keyout', 'key.pem', '-out', 'cert.pem', '-days', '1', '-subj', '/CN=packaged'], { cwd: app, stdio: 'ignore' });
