@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# `npm run fuzz`: builds every libFuzzer target (fuzz/*_fuzzer.cpp) with clang,
+# `npm run fuzz`: builds every libFuzzer target (fuzz/*_fuzzer.cpp, or those
+# FUZZ_TARGETS names) with clang,
 # ASan and UBSan, replays its past findings, then runs all targets at once for
 # FUZZ_SECONDS each (default 60) on a working copy of their seed corpora, with
 # FUZZ_JOBS processes per target (default 1). Fails on any finding; a
@@ -27,8 +28,13 @@ mkdir -p "$out" "$work" "$findings"
 flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -I"$root/src" -I"$root"
        -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
 
+# FUZZ_TARGETS (names without _fuzzer, space-separated) picks some of them.
 targets=()
-for target_src in "$root"/fuzz/*_fuzzer.cpp; do targets+=("$(basename "$target_src" .cpp)"); done
+for target_src in "$root"/fuzz/*_fuzzer.cpp; do
+  target="$(basename "$target_src" .cpp)"
+  if [ -n "${FUZZ_TARGETS:-}" ] && [[ " $FUZZ_TARGETS " != *" ${target%_fuzzer} "* ]]; then continue; fi
+  targets+=("$target")
+done
 
 # What the native tests link: the core and the bridge layer (src/bridge and the flat program).
 sources=("$root"/src/core/*.cpp "$root"/src/addon/flat_*.cpp)
