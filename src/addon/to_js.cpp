@@ -28,10 +28,10 @@ Result<napi_value> made_values(napi_env env, std::span<const MadeBytes> made) {
   return values;
 }
 
-// The materialiser reads the program from the scratch Buffer; a program too
-// large for it is handed over in its own memory rather than copied.
 }  // namespace
 
+// The materialiser reads the program from the scratch Buffer; a program too
+// large for it is handed over in its own memory rather than copied.
 Result<napi_value> program_to_js(napi_env env, FlatProgram& flat) {
   const std::span<const uint8_t> program = flat.finish();
   napi_value arguments[3] = {nullptr, nullptr, nullptr};
