@@ -124,10 +124,19 @@ Result<Tlv> delimit(ByteView input, const BerTag* expected) {
     if (static_cast<BerClass>(id >> 6) != expected->tag_class || (low != 0x1F && low != expected->number))
       return ErrorKind::MalformedData;
   }
+  Tlv tlv;
+  // The common header, one identifier octet (already matched against
+  // *expected above) and a short length that fits, read as read_header would.
+  if (input.size() >= 2 && (input[0] & 0x1F) != 0x1F && input[1] < 0x80 && input[1] <= input.size() - 2) {
+    tlv.tag = BerTag{static_cast<BerClass>(input[0] >> 6), static_cast<uint32_t>(input[0] & 0x1F)};
+    tlv.constructed = (input[0] & 0x20) != 0;
+    tlv.whole = input.first(2 + size_t{input[1]});
+    tlv.contents = input.subspan(2, input[1]);
+    return tlv;
+  }
   Header header;
   if (!read_header(input, header)) return ErrorKind::MalformedData;
   if (expected && header.tag != *expected) return ErrorKind::MalformedData;
-  Tlv tlv;
   tlv.tag = header.tag;
   tlv.constructed = header.constructed;
   tlv.indefinite = header.indefinite;

@@ -104,9 +104,10 @@ constexpr std::string_view string_kind_of(uint32_t number) {
 }
 
 // The tag number of a kind text, compared exactly; none for any other text.
+// Only the named string types have one.
 constexpr std::optional<uint32_t> tag_of_string_kind(std::string_view kind) {
-  for (uint32_t number = 0; number < kUniversalTags.size(); ++number)
-    if (!kind.empty() && kUniversalTags[number].kind_text == kind) return number;
+  for (const uint32_t number : {kTagUtf8String, kTagPrintableString, kTagIa5String})
+    if (kUniversalTags[number].kind_text == kind) return number;
   return std::nullopt;
 }
 

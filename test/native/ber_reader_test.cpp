@@ -32,6 +32,10 @@ TEST(BerReader, Delimiting) {
       {"30800201050000", true, 16, true, "020105", 7},    // Indefinite length.
       {"30803080000000000500", true, 16, true, "30800000", 8},
       {"A0800000", true, 0, true, "", 4},
+      {"A10302010500", true, 1, true, "020105", 5},  // Context class, constructed, short length.
+      {"047F"
+       "41",
+       false},  // Longest short length, past the input.
       // Indefinite length with a primitive identifier.
       {"02800201050000", false},
       // 0xFF is a reserved length octet.
