@@ -33,9 +33,8 @@ TEST(BerReader, Delimiting) {
       {"30803080000000000500", true, 16, true, "30800000", 8},
       {"A0800000", true, 0, true, "", 4},
       {"A10302010500", true, 1, true, "020105", 5},  // Context class, constructed, short length.
-      {"047F"
-       "41",
-       false},  // Longest short length, past the input.
+      // The longest short length, past the input.
+      {"047F41", false},
       // Indefinite length with a primitive identifier.
       {"02800201050000", false},
       // 0xFF is a reserved length octet.
