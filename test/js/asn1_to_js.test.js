@@ -183,6 +183,39 @@ test('large byte results keep every octet', () => {
   assert.deepStrictEqual(ASN1toJS(der), contents);
 });
 
+// Large byte values are made from the input directly, and programs past
+// the scratch Buffer's size travel in memory of their own: neither may share
+// octets with the input, with another value or with the next call's result.
+test('large byte values of every kind are copies of their own', () => {
+  const der = (tag, contents) => {
+    const octets = [];
+    for (let n = contents.length; n > 0; n = Math.floor(n / 256)) octets.unshift(n % 256);
+    const length = contents.length < 128 ? [contents.length] : [0x80 | octets.length, ...octets];
+    return Buffer.concat([Buffer.from([tag, ...length]), contents]);
+  };
+  const big = (fill) => Buffer.alloc(5000, fill);
+  const input = der(0x30, Buffer.concat([
+    der(0x04, big(1)), der(0x03, Buffer.concat([Buffer.from([0]), big(2)])), der(0x0a, big(3)), der(0x80, big(4)),
+    // Enough small values that the program outgrows the scratch Buffer.
+    der(0x30, Buffer.concat(Array.from({ length: 30000 }, (_, i) => der(0x02, Buffer.from([i & 0x7f]))))),
+  ]));
+  const pristine = Buffer.from(input);
+  const first = ASN1toJS(input);
+  const views = [first[0], first[1].value, new Uint8Array(first[2]), new Uint8Array(first[3].contains)];
+  assert.deepStrictEqual(views.map((v) => v.byteLength), [5000, 5000, 5004, 5000]);
+  for (const view of views) view.fill(0xee);
+  input.fill(0xdd);
+  const second = ASN1toJS(pristine);
+  assert.deepStrictEqual(second[0], big(1));
+  assert.deepStrictEqual(second[1], { type: 'bitstring', value: big(2), unusedBits: 0 });
+  assert.deepStrictEqual(Buffer.from(second[2]), der(0x0a, big(3)));
+  assert.deepStrictEqual(Buffer.from(second[3].contains), big(4));
+  assert.deepStrictEqual(second[4].length, 30000);
+  assert.deepStrictEqual(second[4].slice(-2), [46n, 47n]);
+  assert.ok(views.every((v) => v.every((octet) => octet === 0xee)));
+  assert.notStrictEqual(first[0].buffer, second[0].buffer);
+});
+
 test('texts of any script in one tree decode as each does alone', () => {
   const tlv = (tag, contents) => Buffer.concat([Buffer.from([tag, contents.length]), contents]);
   const elements = [
