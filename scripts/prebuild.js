@@ -31,6 +31,9 @@ function nodeApiHeaders() {
 
 const headers = nodeApiHeaders();
 const jobs = String(Math.min(4, os.availableParallelism()));
+// The newest glibc a Linux binary may ask for: what the oldest supported
+// systems have, and what src/platform/glibc_floor.cpp holds the build to.
+const kGlibcFloor = '2.18';
 
 // What the binary exports and what it needs from the system, read with objdump.
 function inspect(file) {
@@ -69,4 +72,8 @@ for (const name of names) {
     `needs at most ${needs.join(' ')}`);
   if (exports.join() !== 'napi_register_module_v1') throw new Error(`${name} exports more than the module entry`);
   if (needs.some((need) => /^(GLIBCXX|CXXABI)_/.test(need))) throw new Error(`${name} needs the system's libstdc++`);
+  const glibc = needs.find((need) => need.startsWith('GLIBC_'));
+  if (glibc && glibc.slice(6).localeCompare(kGlibcFloor, 'en', { numeric: true }) > 0) {
+    throw new Error(`${name} needs ${glibc}, newer than glibc ${kGlibcFloor}`);
+  }
 }

@@ -12,21 +12,26 @@ const path = require('node:path');
 const { JStoASN1 } = require('asn1-native');
 const { parseTLV } = require('asn1-native/tlv');
 const { openssl, opensslRows, makeMaterial } = require('../support/openssl_material.js');
+const missingCommand = require('../support/missing_command.js');
 
 const bin = path.join(__dirname, '..', '..', 'bin', 'asn1-native.js');
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'asn1-native-cli-'));
 const file = (name) => path.join(dir, name);
 test.after(() => fs.rmSync(dir, { recursive: true, force: true }));
 
-openssl(['req', '-x509', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-nodes',
-  '-keyout', 'key.pem', '-out', 'cert.pem', '-days', '30', '-subj', '/C=DE/O=Example/CN=example.test'], dir);
-const pem = fs.readFileSync(file('cert.pem'), 'latin1');
-const x509 = new crypto.X509Certificate(pem);
-const der = x509.raw;
-fs.writeFileSync(file('cert.der'), der);
-fs.writeFileSync(file('both.pem'), pem + fs.readFileSync(file('key.pem'), 'latin1'));
-fs.mkdirSync(file('material'));
-const material = makeMaterial(file('material'));
+// The certificate, key and material that most tests read, made by openssl.
+const withOpenssl = { skip: missingCommand('openssl') };
+function makeFixtures() {
+  openssl(['req', '-x509', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-nodes',
+    '-keyout', 'key.pem', '-out', 'cert.pem', '-days', '30', '-subj', '/C=DE/O=Example/CN=example.test'], dir);
+  const pem = fs.readFileSync(file('cert.pem'), 'latin1');
+  const x509 = new crypto.X509Certificate(pem);
+  fs.writeFileSync(file('cert.der'), x509.raw);
+  fs.writeFileSync(file('both.pem'), pem + fs.readFileSync(file('key.pem'), 'latin1'));
+  fs.mkdirSync(file('material'));
+  return { pem, x509, der: x509.raw, material: makeMaterial(file('material')) };
+}
+const { pem, x509, der, material } = withOpenssl.skip ? {} : makeFixtures();
 
 function cli(args, input) {
   const result = spawnSync(process.execPath, [bin, ...args], { input, cwd: dir, maxBuffer: 64 * 1024 * 1024 });
@@ -39,7 +44,7 @@ const rowsOf = (stdout) => stdout.toString().split('\n').filter((line) => /^ *\d
   return `${offset}:d=${depth} hl=${hl} l=${l} ${form}: ${name}`;
 });
 
-test('decode dumps every TLV in asn1parse columns, with the value of each primitive and its type', () => {
+test('decode dumps every TLV in asn1parse columns, with the value of each primitive and its type', withOpenssl, () => {
   const { status, stdout, stderr } = cli(['decode', 'cert.pem']);
   assert.deepStrictEqual([status, stderr], [0, '']);
   const lines = stdout.toString().split('\n');
@@ -55,7 +60,7 @@ test('decode dumps every TLV in asn1parse columns, with the value of each primit
   assert.deepStrictEqual(rowsOf(stdout), opensslRows('cert.der', dir));
 });
 
-test('CMS, a CSR, PKCS#12, PKCS#7, a CRL and a multi-valued RDN dump with exit 0, row for row as asn1parse', () => {
+test('CMS, a CSR, PKCS#12, PKCS#7, a CRL and a multi-valued RDN dump with exit 0, row for row as asn1parse', withOpenssl, () => {
   for (const name of material) {
     const { status, stdout, stderr } = cli(['decode', path.join('material', name)]);
     assert.deepStrictEqual([status, stderr], [0, ''], name);
@@ -68,7 +73,7 @@ test('CMS, a CSR, PKCS#12, PKCS#7, a CRL and a multi-valued RDN dump with exit 0
   assert.match(streamed, /l= inf cons: {11}OCTET STRING\n.*OCTET STRING  Buffer \(19 bytes\) 61206d65737361676520746f207369676e0d0a\n.* prim: {13}EOC\n/);
 });
 
-test('every input form, detected or forced, gives the same dump, and binary input is never taken for text', () => {
+test('every input form, detected or forced, gives the same dump, and binary input is never taken for text', withOpenssl, () => {
   const dump = cli(['decode', 'cert.pem']).stdout.toString().split('\n').slice(1).join('\n');
   const rows = [
     { args: ['decode', 'cert.der'] },
@@ -88,14 +93,14 @@ test('every input form, detected or forced, gives the same dump, and binary inpu
   assert.deepStrictEqual(rowsOf(cli(['decode'], printable).stdout), ['0:d=0 hl=2 l=32 prim: appl [ 1 ]']);
 });
 
-test('decode prints every PEM block under its label', () => {
+test('decode prints every PEM block under its label', withOpenssl, () => {
   const { status, stdout } = cli(['decode', '--pem', 'both.pem']);
   assert.strictEqual(status, 0);
   const labels = stdout.toString().split('\n').filter((line) => /^[A-Z ]+$/.test(line));
   assert.deepStrictEqual(labels, ['CERTIFICATE', 'PRIVATE KEY']);
 });
 
-test('decode --json spells BigInts as decimal text and bytes as hex, and encode reads it back, PEM included', () => {
+test('decode --json spells BigInts as decimal text and bytes as hex, and encode reads it back, PEM included', withOpenssl, () => {
   const json = cli(['decode', '--json', 'cert.der']).stdout.toString();
   const [tbs, , signature] = JSON.parse(json);
   assert.deepStrictEqual(tbs[1], { type: 'bigint', value: BigInt(`0x${x509.serialNumber}`).toString() });
@@ -135,7 +140,7 @@ test('encode writes the descriptive objects and tagged values of a hand-written 
   assert.strictEqual(cli(['encode', 'value.json']).stdout.toString('hex'), expected);
 });
 
-test('bad input gives one line on standard error and status 1, without a stack trace', () => {
+test('bad input gives one line on standard error and status 1, without a stack trace', withOpenssl, () => {
   fs.writeFileSync(file('one-octet.der'), Buffer.from([0x30]));
   const rows = [
     { args: ['decode', 'missing.pem'], message: 'asn1-native decode: cannot read missing.pem: ENOENT' },
@@ -171,7 +176,7 @@ test('bad input gives one line on standard error and status 1, without a stack t
   }
 });
 
-test('a truncated input, a length past the end and trailing octets exit 1 with the offset, in any form', () => {
+test('a truncated input, a length past the end and trailing octets exit 1 with the offset, in any form', withOpenssl, () => {
   const streamed = fs.readFileSync(file('material/cms-streamed.der'));
   const rows = [
     ...[2, 10, 100, der.length - 1].map((cut) => ({ name: `the certificate cut to ${cut} octets`, bytes: der.subarray(0, cut) })),
@@ -191,7 +196,7 @@ test('a truncated input, a length past the end and trailing octets exit 1 with t
   }
 });
 
-test('decode into a pipe closed early ends quietly', () => {
+test('decode into a pipe closed early ends quietly', withOpenssl, () => {
   const many = Buffer.from(JStoASN1(Array.from({ length: 20000 }, (_, i) => i)).toBER());
   fs.writeFileSync(file('many.der'), many);
   const { headerLength, length } = parseTLV(many);
@@ -227,7 +232,7 @@ test('an endless standard input is refused past --max-size, for decode and encod
   }
 });
 
-test('a file larger than --max-size is refused without being read', () => {
+test('a file larger than --max-size is refused without being read', withOpenssl, () => {
   fs.writeFileSync(file('sparse.bin'), '');
   fs.truncateSync(file('sparse.bin'), 1024 ** 3);
   const rows = [

@@ -9,13 +9,16 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 
+const missingCommand = require('../support/missing_command.js');
+
 const root = path.join(__dirname, '..', '..');
+const withOpenssl = { skip: missingCommand('openssl') };
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'asn1-native-examples-'));
 test.after(() => fs.rmSync(dir, { recursive: true, force: true }));
 const example = (name, ...args) => execFileSync(process.execPath, [path.join('examples', name), ...args],
   { cwd: root, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
 
-test('read-certificate prints the subject, serial number and validity that X509Certificate reads', () => {
+test('read-certificate prints the subject, serial number and validity that X509Certificate reads', withOpenssl, () => {
   const certificate = path.join(dir, 'cert.pem');
   execFileSync('openssl', ['req', '-x509', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-nodes',
     '-keyout', path.join(dir, 'key.pem'), '-out', certificate, '-days', '10', '-subj', '/C=DE/O=Example Org/CN=example.test'],
@@ -35,7 +38,7 @@ test('read-certificate without a file reads a bundled root certificate', () => {
   assert.match(example('read-certificate.js'), new RegExp(`^serial: +${BigInt(`0x${x509.serialNumber}`).toString(16)}$`, 'm'));
 });
 
-test('self-signed-ed25519 writes a certificate that openssl and X509Certificate accept', () => {
+test('self-signed-ed25519 writes a certificate that openssl and X509Certificate accept', withOpenssl, () => {
   const out = path.join(dir, 'ed25519.pem');
   example('self-signed-ed25519.js', out);
   const text = execFileSync('openssl', ['x509', '-in', out, '-noout', '-text'], { encoding: 'utf8' });

@@ -11,7 +11,9 @@ const path = require('node:path');
 
 const root = path.join(__dirname, '..', '..');
 const target = `${process.platform}-${process.arch}`;
-const addon = require.resolve(path.join(root, 'build', 'Release', 'asn1_native.node'));
+// The binary this process loaded, whichever it is, stands for a working one.
+require('../../lib');
+const addon = Object.keys(require.cache).find((file) => file.endsWith('.node'));
 
 // Lays out a package folder with the given binaries (path -> contents) and
 // requires its loader there; returns the loaded file, or the thrown message.

@@ -9,9 +9,11 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 
+const missingCommand = require('../support/missing_command.js');
+
 const root = path.join(__dirname, '..', '..');
 
-test('the packed tarball ships the build inputs and nothing else', () => {
+test('the packed tarball ships the build inputs and nothing else', { skip: missingCommand('npm') }, () => {
   const [pack] = JSON.parse(execFileSync('npm', ['pack', '--dry-run', '--json'], { cwd: root, encoding: 'utf8' }));
   const files = pack.files.map((entry) => entry.path);
   const top = [...new Set(files.map((name) => name.split('/')[0]))].sort();
@@ -29,7 +31,8 @@ test('the packed tarball ships the build inputs and nothing else', () => {
 test('installed from the tarball into an empty folder, the package requires, imports and runs', {
   // Under the sanitizer run every child would load the ASan runtime; the
   // installed package has its own binary, which the normal run checks.
-  skip: /asan/.test(process.env.LD_PRELOAD || '') && 'not under the sanitizer preload',
+  skip: (/asan/.test(process.env.LD_PRELOAD || '') && 'not under the sanitizer preload') ||
+    missingCommand('npm', 'npx', 'openssl'),
 }, () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'asn1-native-package-'));
   try {
@@ -85,7 +88,7 @@ const npmBeside = fs.existsSync(path.join(path.dirname(process.execPath), 'npm')
 test('with a prebuilt binary, the tarball installs on a PATH of node and npm alone, with or without install scripts', {
   skip: (/asan/.test(process.env.LD_PRELOAD || '') && 'not under the sanitizer preload') ||
     (!fs.existsSync(hostPrebuild) && 'no prebuilt binary for this machine (npm run prebuild makes it)') ||
-    (!npmBeside && 'npm is not installed beside node'),
+    (!npmBeside && 'npm is not installed beside node') || missingCommand('npm'),
 }, () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'asn1-native-prebuilt-'));
   try {

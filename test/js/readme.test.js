@@ -9,6 +9,8 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 
+const missingCommand = require('../support/missing_command.js');
+
 const root = path.join(__dirname, '..', '..');
 const readme = fs.readFileSync(path.join(root, 'README.md'), 'utf8');
 const blocks = (language) => [...readme.matchAll(new RegExp(`^\`\`\`${language}\\n([\\s\\S]*?)^\`\`\`$`, 'gm'))]
@@ -27,7 +29,9 @@ for (const [index, code] of blocks('js').entries()) {
   });
 }
 
-test('the shell samples of the command line and the examples run in an empty folder', () => {
+test('the shell samples of the command line and the examples run in an empty folder', {
+  skip: missingCommand('bash', 'openssl'),
+}, () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'asn1-native-readme-'));
   try {
     const samples = blocks('sh').filter((block) => /npx asn1-native|node examples\//.test(block));
