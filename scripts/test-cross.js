@@ -55,27 +55,10 @@ function emulated(name, nodeArgs) {
   return [wine, [node, ...nodeArgs], { ...winePrefix(wine), ...env }];
 }
 
-// Test files that cannot run to their end on a target, and why. The reason is
-// printed with every run, so that the gap stays in sight.
-const knownGaps = {
-  'win32-x64': {
-    'test/js/threads.test.js': 'a worker thread that has called into the MinGW build does not exit (its ' +
-      'thread_local destructors run at DLL thread detach, after emulated TLS is gone), so the file never ends',
-  },
-};
-
-// The JS suite's files, less the target's known gaps.
-function suiteFiles(name) {
-  const gaps = knownGaps[name] || {};
-  for (const [file, reason] of Object.entries(gaps)) console.log(`${name}: skipped ${file}: ${reason}`);
-  return fs.readdirSync(path.join(root, 'test', 'js')).filter((file) => file.endsWith('.test.js'))
-    .map((file) => `test/js/${file}`).filter((file) => !gaps[file]).sort();
-}
-
 const summary = [];
 for (const name of names) {
   const started = Date.now();
-  const nodeArgs = rootsOnly ? ['scripts/decode-roots.js'] : ['--test', '--test-reporter=tap', ...suiteFiles(name)];
+  const nodeArgs = rootsOnly ? ['scripts/decode-roots.js'] : ['--test', '--test-reporter=tap', 'test/js/'];
   const [command, commandArgs, env] = emulated(name, nodeArgs);
   // Node.js under Wine writes to a console only through a file.
   const log = path.join(tools, `${name}${rootsOnly ? '-roots' : ''}.log`);

@@ -11,6 +11,7 @@
 #include "addon/tlv_structure.hpp"
 #include "addon/to_js.hpp"
 #include "napi/status.hpp"
+#include "platform/thread_exit.hpp"
 
 namespace asn1::addon {
 namespace {
@@ -30,6 +31,11 @@ const js::ClassSpec* const kClasses[] = {
     &kAsn1IteratorClass,
     &kASN1IteratorClass,
 };
+
+// The environment's last cleanup: hooks run in the reverse order of their
+// adding, so this one, added first, runs after every other has used the
+// thread's storage.
+void end_thread_storage(void*) { asn1::platform::run_thread_exit_destructors(); }
 
 void throw_host(napi_env env, napi_status status, std::string message) {
   js::throw_failure(env, HostError{static_cast<int>(status), std::move(message)});
@@ -60,6 +66,8 @@ void install_class(napi_env env, napi_value exports, const js::ClassSpec& defini
 
 extern "C" NAPI_MODULE_EXPORT napi_value napi_register_module_v1(napi_env env, napi_value exports) {
   using namespace asn1::addon;
+  if (napi_status s = napi_add_env_cleanup_hook(env, end_thread_storage, nullptr); s != napi_ok)
+    throw_host(env, s, "Failed to add the environment's cleanup");
   asn1::js::install_env_state(env);
   if (auto installed = install_to_js(env); !installed) asn1::js::throw_failure(env, installed.failure());
   if (auto installed = install_from_js(env); !installed) asn1::js::throw_failure(env, installed.failure());
