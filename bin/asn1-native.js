@@ -141,10 +141,10 @@ function decode(options, output) {
     output.line(JSON.stringify(pem ? decoded : decoded[0].value, jsonReplacer, 2));
     return;
   }
-  blocks.forEach(({ label, bytes, root }, i) => {
+  blocks.forEach(({ label, bytes, structure }, i) => {
     if (i > 0) output.line('');
     if (label !== null) output.line(label);
-    dump(bytes, root, (line) => output.line(line));
+    dump(bytes, structure, (line) => output.line(line));
   });
 }
 

@@ -65,9 +65,10 @@ function valueText(value, node, indent) {
   }
 }
 
-function primitiveValue(input, node, indent) {
+// The row's value for a primitive `node`, whose whole TLV is `tlv`.
+function primitiveValue(tlv, node, indent) {
   try {
-    return valueText(ASN1toJS(input.subarray(node.offset, node.offset + node.headerLength + node.length)), node, indent);
+    return valueText(ASN1toJS(tlv), node, indent);
   } catch (error) {
     return `(not decoded: ${error.message})${hexText(node.contents, indent)}`;
   }
@@ -78,20 +79,22 @@ function row(offset, depth, headerLength, length, form, name) {
     `${form}: ${'  '.repeat(depth)}${name}`;
 }
 
-// Calls `emit` with each row of the tree under `root`, parsed from `input`.
-function dump(input, root, emit) {
-  const visit = (node, depth) => {
-    const head = row(node.offset, depth, node.headerLength, node.indefinite ? 'inf' : node.length,
+// Calls `emit` with each row of `input`, whose readStructure() is `structure`.
+function dump(input, structure, emit) {
+  const visit = (node, depth, base) => {
+    const offset = base + node.offset;
+    const head = row(offset, depth, node.headerLength, node.indefinite ? 'inf' : node.length,
       node.constructed ? 'cons' : 'prim', tagName(node));
     if (!node.constructed) {
-      emit(`${head}  ${primitiveValue(input, node, ' '.repeat(head.length - tagName(node).length + 2))}`);
+      const tlv = input.subarray(offset, offset + node.headerLength + node.length);
+      emit(`${head}  ${primitiveValue(tlv, node, ' '.repeat(head.length - tagName(node).length + 2))}`);
       return;
     }
     emit(head);
-    for (const child of node.children) visit(child, depth + 1);
-    if (node.indefinite) emit(row(node.offset + node.headerLength + node.length, depth + 1, 2, 0, 'prim', 'EOC'));
+    for (const child of node.children) visit(child, depth + 1, base);
+    if (node.indefinite) emit(row(offset + node.headerLength + node.length, depth + 1, 2, 0, 'prim', 'EOC'));
   };
-  visit(root, 0);
+  structure.forEach(visit);
 }
 
 module.exports = { dump };

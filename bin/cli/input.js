@@ -3,7 +3,7 @@
 // `decode` split into the TLVs to dump, from binary BER or from PEM,
 // hexadecimal or Base64 text.
 const fs = require('node:fs');
-const { parseTLV } = require('../../lib/tlv');
+const { readStructure } = require('./structure');
 
 const kChunkSize = 1024 * 1024;
 const kRetryPause = new Int32Array(new SharedArrayBuffer(4));
@@ -102,7 +102,7 @@ const isText = (bytes) => bytes.every((b) => b === 0x09 || b === 0x0a || b === 0
 function detectedBlocks(bytes) {
   let binaryError;
   try {
-    return [{ label: null, bytes, root: parseTLV(bytes) }];
+    return [{ label: null, bytes, structure: readStructure(bytes) }];
   } catch (error) {
     binaryError = error;
   }
@@ -135,14 +135,14 @@ function formBlocks(bytes, form) {
   }
 }
 
-// The input as a list of { label, bytes, root }: label is null outside PEM, and
-// root is the node of the one TLV that each block must be exactly.
+// The input as a list of { label, bytes, structure }: label is null outside PEM,
+// and structure the TLVs of the one TLV that each block must be exactly.
 function inputBlocks(bytes, form) {
   if (bytes.length === 0) throw new Error('the input is empty');
   return formBlocks(bytes, form).map((block) => {
-    if (block.root) return block;
+    if (block.structure) return block;
     try {
-      return { ...block, root: parseTLV(block.bytes) };
+      return { ...block, structure: readStructure(block.bytes) };
     } catch (error) {
       if (block.what) error.message = `${block.what}: ${error.message}`;
       throw error;

@@ -9,6 +9,7 @@ const crypto = require('node:crypto');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const tls = require('node:tls');
 const { JStoASN1 } = require('asn1-native');
 const { parseTLV } = require('asn1-native/tlv');
 const { openssl, opensslRows, makeMaterial } = require('../support/openssl_material.js');
@@ -71,6 +72,31 @@ test('CMS, a CSR, PKCS#12, PKCS#7, a CRL and a multi-valued RDN dump with exit 0
   assert.match(crl, /OBJECT  OID 2\.5\.29\.21\n.*OCTET STRING  Buffer \(3 bytes\) 0a0101\n/);
   const streamed = cli(['decode', 'material/cms-streamed.der']).stdout.toString();
   assert.match(streamed, /l= inf cons: {11}OCTET STRING\n.*OCTET STRING  Buffer \(19 bytes\) 61206d65737361676520746f207369676e0d0a\n.* prim: {13}EOC\n/);
+});
+
+test('an input of megabytes is dumped in pieces, with the rows and the faults of the whole', withOpenssl, () => {
+  const tlv = (identifier, ...parts) => {
+    const contents = Buffer.concat(parts);
+    const length = contents.length < 0x80 ? [contents.length]
+      : [0x84, ...[24, 16, 8, 0].map((shift) => (contents.length >>> shift) & 0xff)];
+    return Buffer.concat([Buffer.from([identifier, ...length]), contents]);
+  };
+  const roots = tls.rootCertificates.map((text) => Buffer.from(text.replace(/-----[A-Z ]+-----|\s/g, ''), 'base64'));
+  // Certificates in one SEQUENCE larger than a piece, and an OCTET STRING larger than a piece inside another.
+  const large = tlv(0x30, tlv(0x30, ...roots, ...roots, ...roots, ...roots, ...roots, ...roots, ...roots),
+    tlv(0xa1, tlv(0x04, Buffer.alloc(3 * 1024 * 1024, 0xab))), roots[0]);
+  assert.ok(large.length > 4 * 1024 * 1024);
+  fs.writeFileSync(file('large.der'), large);
+  const { status, stdout, stderr } = cli(['decode', 'large.der']);
+  assert.deepStrictEqual([status, stderr], [0, '']);
+  assert.deepStrictEqual(rowsOf(stdout), opensslRows('large.der', dir));
+  // A fault deep inside: the last certificate's length one octet too long.
+  const faulty = Buffer.from(large);
+  faulty[large.length - roots[0].length + 3] += 1;
+  const expected = (() => { try { parseTLV(faulty); } catch (error) { return error.message; } return assert.fail(); })();
+  assert.match(expected, /\(at offset \d+\)$/);
+  assert.deepStrictEqual(cli(['decode', '--der'], faulty), { status: 1, stdout: Buffer.alloc(0),
+    stderr: `asn1-native decode: ${expected} [GenericFailure]\n` });
 });
 
 test('every input form, detected or forced, gives the same dump, and binary input is never taken for text', withOpenssl, () => {

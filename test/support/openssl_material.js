@@ -8,7 +8,8 @@ const path = require('node:path');
 
 // openssl runs without the sanitizer runtime that the sanitizer run preloads.
 const opensslEnv = { ...process.env, LD_PRELOAD: '' };
-const openssl = (args, cwd) => execFileSync('openssl', args, { cwd, env: opensslEnv, stdio: ['ignore', 'pipe', 'pipe'] });
+const openssl = (args, cwd) => execFileSync('openssl', args,
+  { cwd, env: opensslEnv, stdio: ['ignore', 'pipe', 'pipe'], maxBuffer: 256 * 1024 * 1024 });
 const hasOpenssl = spawnSync('openssl', ['version'], { env: opensslEnv }).status === 0;
 
 // The rows asn1parse prints for a DER file: "offset:d=depth hl=.. l=.. form: TAG".
