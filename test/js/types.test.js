@@ -1,12 +1,14 @@
 'use strict';
 // The declarations compiled by the installed TypeScript (strict, node16-style
 // resolution): the usage files as CommonJS and as ES modules, each resolving
-// the declarations of its own condition, and a file checked without
-// @types/node or the DOM library. Lines marked @ts-expect-error in the usage
+// the declarations of its own condition, the README's sample (kept as
+// test/types/readme.mts), and a file checked without @types/node or the DOM
+// library. Lines marked @ts-expect-error in the usage
 // files must not compile, so tsc fails when one of them does.
 const test = require('node:test');
 const assert = require('node:assert');
 const { execFile } = require('node:child_process');
+const fs = require('node:fs');
 const path = require('node:path');
 const { promisify } = require('node:util');
 
@@ -40,7 +42,15 @@ test('the usage files compile strictly, each module format against its own decla
     'usage.mts -> asn1-native/errors': 'lib/errors.d.mts',
     'tlv.cts -> asn1-native/tlv': 'lib/tlv.d.ts',
     'tlv.mts -> asn1-native/tlv': 'lib/tlv.d.mts',
+    'readme.mts -> asn1-native': 'lib/index.d.mts',
+    'readme.mts -> asn1-native/errors': 'lib/errors.d.mts',
   });
+});
+
+test('the README\'s TypeScript sample is the file the type check compiles', () => {
+  const readme = fs.readFileSync(path.join(root, 'README.md'), 'utf8');
+  const samples = [...readme.matchAll(/^```ts\n([\s\S]*?)^```$/gm)].map((match) => match[1]);
+  assert.deepStrictEqual(samples, [fs.readFileSync(types('readme.mts'), 'utf8')]);
 });
 
 test('the declarations compile without @types/node and without the DOM library', async () => {
