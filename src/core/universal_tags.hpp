@@ -76,31 +76,27 @@ inline constexpr std::array<UniversalTag, 31> kUniversalTags = [] {
   return tags;
 }();
 
-constexpr const UniversalTag* universal_tag(uint32_t number) {
-  return number < kUniversalTags.size() ? &kUniversalTags[number] : nullptr;
+// The row of universal tag `number`; an Unknown row for numbers past the
+// table. A reference rather than a pointer: GCC's UBSan instrumentation makes
+// a pointer test in these constexpr lookups not a constant expression.
+inline constexpr UniversalTag kUnknownUniversalTag{};
+
+constexpr const UniversalTag& universal_tag(uint32_t number) {
+  return number < kUniversalTags.size() ? kUniversalTags[number] : kUnknownUniversalTag;
 }
 
-constexpr ValueKind kind_of_tag(uint32_t number) {
-  const UniversalTag* tag = universal_tag(number);
-  return tag ? tag->kind : ValueKind::Unknown;
-}
+constexpr ValueKind kind_of_tag(uint32_t number) { return universal_tag(number).kind; }
 
-constexpr bool is_character_string_tag(uint32_t number) {
-  const UniversalTag* tag = universal_tag(number);
-  return tag && tag->character_string;
-}
+constexpr bool is_character_string_tag(uint32_t number) { return universal_tag(number).character_string; }
 
 // UTF8String, PrintableString or IA5String.
-constexpr bool is_named_string_tag(uint32_t number) {
-  const UniversalTag* tag = universal_tag(number);
-  return tag && !tag->kind_text.empty();
-}
+constexpr bool is_named_string_tag(uint32_t number) { return !universal_tag(number).kind_text.empty(); }
 
 // The kind text of universal tag `number`; "unknown" for tags other than
 // the three named string types.
 constexpr std::string_view string_kind_of(uint32_t number) {
-  const UniversalTag* tag = universal_tag(number);
-  return tag && !tag->kind_text.empty() ? tag->kind_text : "unknown";
+  const std::string_view text = universal_tag(number).kind_text;
+  return text.empty() ? "unknown" : text;
 }
 
 // The tag number of a kind text, compared exactly; none for any other text.
