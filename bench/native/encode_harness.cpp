@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bridge/value_program.hpp"
+#include "core/local_time.hpp"
 
 namespace {
 
@@ -78,6 +79,8 @@ double round_us(const std::vector<Value>& values, size_t& sink) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Local time, which the engine gives the addon, is UTC here.
+  asn1::set_local_offset_source([](void*, int64_t) -> std::optional<int32_t> { return 0; }, nullptr);
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 15;
   std::vector<uint8_t> input((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
   auto values = read_values(input);
@@ -97,7 +100,9 @@ int main(int argc, char** argv) {
   std::vector<double> us;
   for (int i = 0; i < rounds; ++i) us.push_back(round_us(*values, sink));
   std::sort(us.begin(), us.end());
-  std::printf("native checking and writing (C++ harness): %.3f us per value, median of %d rounds over %zu values (%zu)\n",
-              us[us.size() / 2], rounds, values->size(), sink % 10);
+  std::printf(
+      "native checking and writing (C++ harness): %.3f us per value, median of %d rounds over %zu values "
+      "(%zu)\n",
+      us[us.size() / 2], rounds, values->size(), sink % 10);
   return 0;
 }

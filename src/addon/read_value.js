@@ -114,7 +114,8 @@
     setFloat64(view, at, value, true);
     at += 8;
   }
-  // UTF-8, a lone surrogate written as U+FFFD as the host writes it.
+  // UTF-8, a lone surrogate written as U+FFFD as the host writes it; true
+  // when every character was ASCII.
   function text(s) {
     const n = s.length;
     reserve(4 + 3 * n);
@@ -128,6 +129,7 @@
     if (i < n) p += encodeInto(encoder, i ? sliceText(s, i) : s, blockView(p)).written;
     setUint32(view, at, p - at - 4, true);
     at = p;
+    return i === n;
   }
   // UTF-16 big-endian units exactly as held, so that native code sees a lone surrogate.
   function units(s) {
@@ -299,11 +301,10 @@
   function oid(holder) {
     const value = typed(holder.oid, 'oid', JsType.String);
     const start = at;
+    u8(ValueOp.Oid);
     // Units only where UTF-8 would hide a lone surrogate from native code.
-    if (isWellFormed(value)) {
-      u8(ValueOp.Oid);
-      text(value);
-    } else {
+    if (!text(value) && !isWellFormed(value)) {
+      at = start;
       u8(ValueOp.OidUnits);
       units(value);
     }
