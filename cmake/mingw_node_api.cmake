@@ -13,6 +13,5 @@ add_custom_command(OUTPUT ${node_api_lib}
                    DEPENDS ${NODE_API_DEF} VERBATIM)
 add_custom_target(node_api_import DEPENDS ${node_api_lib})
 add_dependencies(asn1_native node_api_import)
-target_sources(asn1_native PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/win32_host_module.cpp
-                                   ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/win32_thread_exit.cpp)
+target_sources(asn1_native PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/win32_host_module.cpp)
 target_link_libraries(asn1_native PRIVATE ${node_api_lib} delayimp)
