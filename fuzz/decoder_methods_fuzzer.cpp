@@ -12,7 +12,8 @@
 //  - the SEQUENCE split that intoArray walks covers its contents exactly,
 //    element after element.
 // Bytes sit in buffers of their exact size, so a read past them traps.
-// Input: a route octet, a count of steps, the steps, then the bytes.
+// Input: a route octet, a fault octet (a host call to fail, a large value
+// to make), a count of steps, the steps, then the bytes.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -48,27 +49,80 @@ struct FakeValue {
   std::string text;
 };
 
-// Answers as Node-API would for such a value.
+// Answers as Node-API would for such a value, except that the question
+// numbered `fail_at` fails with `fail_status`, as a host call can.
 struct FakeHost {
-  Result<JsType> type_of(const FakeValue* value) { return value->type; }
-  Result<bool> is_array(const FakeValue* value) { return value->array; }
-  Result<bool> is_buffer(const FakeValue* value) { return value->buffer; }
-  Result<uint32_t> array_length(const FakeValue* value) {
-    return static_cast<uint32_t>(value->elements.size());
+  int fail_at = -1;
+  int fail_status = status::kGenericFailure;
+  int asked = 0;
+  std::string_view failed;  // the question that failed
+  uint32_t failed_index = 0;
+
+  template <typename T>
+  Result<T> answer(std::string_view question, T value) {
+    if (asked++ != fail_at) return value;
+    failed = question;
+    return HostError{fail_status, ""};
   }
-  Result<const FakeValue*> element(const FakeValue* array, uint32_t index) { return &array->elements[index]; }
+  Result<JsType> type_of(const FakeValue* value) { return answer("type_of", value->type); }
+  Result<bool> is_array(const FakeValue* value) { return answer("is_array", value->array); }
+  Result<bool> is_buffer(const FakeValue* value) { return answer("is_buffer", value->buffer); }
+  Result<uint32_t> array_length(const FakeValue* value) {
+    return answer("array_length", static_cast<uint32_t>(value->elements.size()));
+  }
+  Result<const FakeValue*> element(const FakeValue* array, uint32_t index) {
+    failed_index = index;
+    return answer("element", &array->elements[index]);
+  }
   Result<uint32_t> uint32_of(const FakeValue* value) {
     if (!value->number) return HostError{status::kNumberExpected, ""};
-    return *value->number;
+    return answer("uint32_of", *value->number);
   }
-  Result<std::string> text_of(const FakeValue* value) { return value->text; }
-  Result<std::span<const uint8_t>> buffer_bytes(const FakeValue* value) { return value->bytes; }
+  Result<std::string> text_of(const FakeValue* value) { return answer("text_of", value->text); }
+  Result<std::span<const uint8_t>> buffer_bytes(const FakeValue* value) {
+    return answer("buffer_bytes", value->bytes);
+  }
   Result<std::span<const uint8_t>> arraybuffer_bytes(const FakeValue* value) {
     if (value->array || value->buffer || value->type != JsType::Object)
       return HostError{status::kInvalidArg, ""};
-    return bridge::octets_at(value->detached ? nullptr : value->bytes.data(), value->bytes.size());
+    return answer("arraybuffer_bytes",
+                  bridge::octets_at(value->detached ? nullptr : value->bytes.data(), value->bytes.size()));
   }
 };
+
+// A failed host call ends the reading with the call's status, and with the
+// message the rules give that question.
+template <typename T>
+void failed_as_asked(const FakeHost& host, const Result<T>& read) {
+  check(!read && read.failure().host());
+  const HostError& error = *read.failure().host();
+  check(error.status == host.fail_status ||
+        (host.failed == "type_of" && error.status == status::kNumberExpected));
+  if (host.failed == "array_length") {
+    check(error.message == "Failed to get Array length");
+  } else if (host.failed == "element") {
+    check(error.message == "Failed to get element with index `" + std::to_string(host.failed_index) + "`");
+  } else if (host.failed == "type_of" && error.status == status::kNumberExpected) {
+    // The type of an element that is no number, asked for the message.
+    check(error.message == "Failed to convert a value of type Unknown into a byte");
+    return;
+  } else if (host.failed == "uint32_of") {
+    check(error.message == "Failed to convert a value of type Number into a byte");
+  } else {
+    check(error.message.empty());
+  }
+  const std::string name(status_name(host.fail_status));
+  check(read.failure().display() == (error.message.empty() ? name : name + ", " + error.message));
+}
+
+// Whether the reading through `host` went as the value says: a failed call
+// leaves nothing further to check.
+template <typename T>
+bool read_through(const FakeHost& host, const Result<T>& read) {
+  if (host.failed.empty()) return true;
+  failed_as_asked(host, read);
+  return false;
+}
 
 std::string hex_text(std::span<const uint8_t> bytes, uint8_t case_bits) {
   static constexpr char kLower[] = "0123456789abcdef";
@@ -84,8 +138,12 @@ std::string hex_text(std::span<const uint8_t> bytes, uint8_t case_bits) {
 
 // The record a caller's way of making an instance gives, checked against
 // what the rules say it must hold; nothing when the way fails as it must.
-std::optional<DecoderRecord> make_record(uint8_t route, std::span<const uint8_t> bytes) {
+std::optional<DecoderRecord> make_record(uint8_t route, uint8_t fault, std::span<const uint8_t> bytes) {
   FakeHost host;
+  if (fault & 0x80) {
+    host.fail_at = fault & 0x0F;
+    host.fail_status = 1 + ((fault >> 4) & 7);
+  }
   FakeValue value;
   const auto same_bytes = [&](std::span<const uint8_t> got) { return std::ranges::equal(got, bytes); };
   switch (route % 8) {
@@ -95,6 +153,7 @@ std::optional<DecoderRecord> make_record(uint8_t route, std::span<const uint8_t>
       value.buffer = route % 8 == 0;
       value.bytes = bytes;
       auto view = bridge::view_byte_source(host, &value);
+      if (!read_through(host, view)) return std::nullopt;
       check(view && view->bytes().data() == bytes.data() && view->bytes().size() == bytes.size());
       return classify(std::move(*view).take());
     }
@@ -103,6 +162,7 @@ std::optional<DecoderRecord> make_record(uint8_t route, std::span<const uint8_t>
       value.bytes = bytes;
       value.detached = true;
       auto view = bridge::view_byte_source(host, &value);
+      if (!read_through(host, view)) return std::nullopt;
       check(view && view->bytes().empty());
       return std::nullopt;
     }
@@ -122,6 +182,7 @@ std::optional<DecoderRecord> make_record(uint8_t route, std::span<const uint8_t>
         value.elements[bad].number.reset();
       }
       auto view = bridge::view_byte_source(host, &value);
+      if (!read_through(host, view)) return std::nullopt;
       if (!spoil) {
         check(view && same_bytes(view->bytes()));
         return classify(std::move(*view).take());
@@ -146,6 +207,7 @@ std::optional<DecoderRecord> make_record(uint8_t route, std::span<const uint8_t>
       value.type = JsType::String;
       value.text = text;
       auto der = bridge::view_der_source(host, &value);
+      if (!read_through(host, der)) return std::nullopt;
       check(der && same_bytes(der->bytes()));
       return std::move(*record);
     }
@@ -156,6 +218,7 @@ std::optional<DecoderRecord> make_record(uint8_t route, std::span<const uint8_t>
       value.type = JsType::String;
       value.text = text;
       auto der = bridge::view_der_source(host, &value);
+      if (!read_through(host, der)) return std::nullopt;
       auto base64 = base64_decode(text);
       check(der && std::ranges::equal(der->bytes(), base64 ? *base64 : record->data));
       return std::move(*record);
@@ -167,6 +230,7 @@ std::optional<DecoderRecord> make_record(uint8_t route, std::span<const uint8_t>
       value.type = JsType::String;
       value.text = std::string(text);
       auto der = bridge::view_der_source(host, &value);
+      if (!read_through(host, der)) return std::nullopt;
       if (base64) {
         check(der && std::ranges::equal(der->bytes(), base64->data));
       } else if (hex && text.size() % 2 == 0) {
@@ -183,6 +247,7 @@ std::optional<DecoderRecord> make_record(uint8_t route, std::span<const uint8_t>
     default: {  // null is a DER NULL; a value of another type is no byte source
       value.type = static_cast<JsType>(bytes.empty() ? 1 : bytes[0] % 10);
       auto der = bridge::view_der_source(host, &value);
+      if (!read_through(host, der)) return std::nullopt;
       if (value.type == JsType::Null) {
         check(der && std::ranges::equal(der->bytes(), Bytes{0x05, 0x00}));
         return classify(std::move(*der).take());
@@ -224,7 +289,10 @@ std::string run_step(size_t step, const DecoderRecord& record) {
       auto array = bridge::into_array(record, program);
       if (!array) return failed(array.failure());
       const auto octets = program.finish();
-      return std::string(octets.begin(), octets.end());
+      std::string shown(octets.begin(), octets.end());
+      // A program too large for the scratch Buffer is handed over whole.
+      if (octets.size() > 4096) check(std::ranges::equal(program.take(), shown));
+      return shown;
     }
     case 1:
       return outcome(bridge::into_big_int(record), [](const BigInt& v) { return v.to_decimal(); });
@@ -360,16 +428,28 @@ void split_covers_contents(const DecoderRecord& record) {
   check(at <= end);
 }
 
+// A value whose contents are the rest of the input repeated past 4 KiB, the
+// size from which decoded byte values are made apart from the program.
+std::vector<uint8_t> large_value(std::span<const uint8_t> bytes) {
+  constexpr size_t kLength = 4100;
+  std::vector<uint8_t> out = {bytes[0], 0x82, kLength >> 8, kLength & 0xFF};
+  for (size_t i = 0; i < kLength; ++i)
+    out.push_back(bytes.size() > 1 ? bytes[1 + i % (bytes.size() - 1)] : 0);
+  return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 2) return 0;
+  if (size < 3) return 0;
   const uint8_t route = data[0];
-  const size_t count = std::min<size_t>(data[1] % 32, size - 2);
-  const std::span<const uint8_t> steps(data + 2, count);
+  const uint8_t fault = data[1];
+  const size_t count = std::min<size_t>(data[2] % 32, size - 3);
+  const std::span<const uint8_t> steps(data + 3, count);
   // The bytes in an allocation of their own size, so that a read past them traps.
-  const std::vector<uint8_t> bytes(data + 2 + count, data + size);
-  std::optional<DecoderRecord> made = make_record(route, bytes);
+  std::vector<uint8_t> bytes(data + 3 + count, data + size);
+  if ((fault & 0x40) && !bytes.empty()) bytes = large_value(bytes);
+  std::optional<DecoderRecord> made = make_record(route, fault, bytes);
   if (!made) return 0;
   const DecoderRecord record = std::move(*made);
   const DecoderRecord before = record;

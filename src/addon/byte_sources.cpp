@@ -6,52 +6,42 @@
 namespace asn1::addon {
 namespace {
 
+// What a Node-API getter writes to its last argument, or its status.
+template <typename T, typename Call, typename... Given>
+Result<T> ask(Call call, napi_env env, Given... given) {
+  T out{};
+  ASN1_TRY(js::check(call(env, given..., &out)));
+  return out;
+}
+
+// The octets of a Buffer or an ArrayBuffer, by the getter of its kind.
+Result<std::span<const uint8_t>> octets(napi_status (*call)(napi_env, napi_value, void**, size_t*),
+                                        napi_env env, napi_value value) {
+  void* data = nullptr;
+  size_t length = 0;
+  ASN1_TRY(js::check(call(env, value, &data, &length)));
+  return bridge::octets_at(data, length);
+}
+
 // The rules' questions, each one Node-API call.
 struct NapiHost {
   napi_env env;
 
   Result<bridge::JsType> type_of(napi_value value) {
-    napi_valuetype type;
-    ASN1_TRY(js::check(napi_typeof(env, value, &type)));
+    ASN1_TRY_ASSIGN(napi_valuetype type, ask<napi_valuetype>(napi_typeof, env, value));
     return static_cast<bridge::JsType>(type);
   }
-  Result<bool> is_array(napi_value value) {
-    bool array = false;
-    ASN1_TRY(js::check(napi_is_array(env, value, &array)));
-    return array;
+  Result<bool> is_array(napi_value v) { return ask<bool>(napi_is_array, env, v); }
+  Result<bool> is_buffer(napi_value v) { return ask<bool>(napi_is_buffer, env, v); }
+  Result<uint32_t> array_length(napi_value v) { return ask<uint32_t>(napi_get_array_length, env, v); }
+  Result<napi_value> element(napi_value v, uint32_t i) {
+    return ask<napi_value>(napi_get_element, env, v, i);
   }
-  Result<bool> is_buffer(napi_value value) {
-    bool buffer = false;
-    ASN1_TRY(js::check(napi_is_buffer(env, value, &buffer)));
-    return buffer;
-  }
-  Result<uint32_t> array_length(napi_value array) {
-    uint32_t length = 0;
-    ASN1_TRY(js::check(napi_get_array_length(env, array, &length)));
-    return length;
-  }
-  Result<napi_value> element(napi_value array, uint32_t index) {
-    napi_value element;
-    ASN1_TRY(js::check(napi_get_element(env, array, index, &element)));
-    return element;
-  }
-  Result<uint32_t> uint32_of(napi_value value) {
-    uint32_t number = 0;
-    ASN1_TRY(js::check(napi_get_value_uint32(env, value, &number)));
-    return number;
-  }
-  Result<std::string> text_of(napi_value value) { return js::read_text(env, value); }
-  Result<std::span<const uint8_t>> buffer_bytes(napi_value buffer) {
-    void* data = nullptr;
-    size_t length = 0;
-    ASN1_TRY(js::check(napi_get_buffer_info(env, buffer, &data, &length)));
-    return std::span<const uint8_t>(static_cast<const uint8_t*>(data), length);
-  }
-  Result<std::span<const uint8_t>> arraybuffer_bytes(napi_value arraybuffer) {
-    void* data = nullptr;
-    size_t length = 0;
-    ASN1_TRY(js::check(napi_get_arraybuffer_info(env, arraybuffer, &data, &length)));
-    return bridge::octets_at(data, length);
+  Result<uint32_t> uint32_of(napi_value v) { return ask<uint32_t>(napi_get_value_uint32, env, v); }
+  Result<std::string> text_of(napi_value v) { return js::read_text(env, v); }
+  Result<std::span<const uint8_t>> buffer_bytes(napi_value v) { return octets(napi_get_buffer_info, env, v); }
+  Result<std::span<const uint8_t>> arraybuffer_bytes(napi_value v) {
+    return octets(napi_get_arraybuffer_info, env, v);
   }
 };
 

@@ -1,6 +1,7 @@
 #include "napi/call.hpp"
 
 #include "core/type_messages.hpp"
+#include "napi/status.hpp"
 #include "napi/values.hpp"
 
 namespace asn1::js {
@@ -12,36 +13,20 @@ HostError host(napi_status status, std::string message) {
 
 }  // namespace
 
-std::string_view type_name(napi_valuetype type) { return js_type_name(type); }
-
 Result<napi_valuetype> type_of(napi_env env, napi_value value) {
-  napi_valuetype type;
-  if (napi_status s = napi_typeof(env, value, &type); s != napi_ok)
-    return host(s, "Failed to detect napi value type");
-  return type;
+  return call_out<napi_valuetype>("Failed to detect napi value type", napi_typeof, env, value);
 }
 
 Result<void> expect_type(napi_env env, napi_value value, napi_valuetype expected) {
-  auto type = type_of(env, value);
-  if (!type) return std::move(type).failure();
-  if (*type == expected) return {};
-  return host(napi_invalid_arg, type_mismatch_message(expected, *type));
-}
-
-std::string type_mismatch_message(napi_valuetype expected, napi_valuetype actual) {
-  return asn1::type_mismatch_message(expected, actual);
-}
-
-std::string optional_mismatch_message(napi_valuetype expected, napi_valuetype actual) {
-  return asn1::optional_mismatch_message(expected, actual);
+  ASN1_TRY_ASSIGN(napi_valuetype type, type_of(env, value));
+  if (type == expected) return {};
+  return host(napi_invalid_arg, type_mismatch_message(expected, type));
 }
 
 Result<int64_t> read_int64_arg(napi_env env, napi_value value) {
   ASN1_TRY(expect_type(env, value, napi_number));
-  int64_t out;
-  if (napi_status s = napi_get_value_int64(env, value, &out); s != napi_ok)
-    return host(s, "Failed to convert a JavaScript number into a 64-bit integer");
-  return out;
+  return call_out<int64_t>("Failed to convert a JavaScript number into a 64-bit integer",
+                           napi_get_value_int64, env, value);
 }
 
 Result<std::string> read_string_arg(napi_env env, napi_value value) {
@@ -60,26 +45,29 @@ Result<napi_value> read_bigint_arg(napi_env env, napi_value value) {
   return value;
 }
 
-Result<std::optional<bool>> read_optional_bool_arg(napi_env env, napi_value value) {
-  auto type = type_of(env, value);
-  if (!type) return std::move(type).failure();
-  if (*type == napi_undefined || *type == napi_null) return std::optional<bool>{};
-  if (*type != napi_boolean) return host(napi_invalid_arg, optional_mismatch_message(napi_boolean, *type));
-  bool flag;
-  if (napi_status s = napi_get_value_bool(env, value, &flag); s != napi_ok)
-    return host(s, "Failed to convert a JavaScript value into a boolean");
+namespace {
+
+// Absent for undefined and null; otherwise the value read as a boolean,
+// after the type check when `checked`.
+Result<std::optional<bool>> read_optional_bool(napi_env env, napi_value value, bool checked,
+                                               std::string_view typeof_failure) {
+  ASN1_TRY_ASSIGN(napi_valuetype type, call_out<napi_valuetype>(typeof_failure, napi_typeof, env, value));
+  if (type == napi_undefined || type == napi_null) return std::optional<bool>{};
+  if (checked && type != napi_boolean)
+    return host(napi_invalid_arg, optional_mismatch_message(napi_boolean, type));
+  ASN1_TRY_ASSIGN(bool flag, call_out<bool>("Failed to convert a JavaScript value into a boolean",
+                                            napi_get_value_bool, env, value));
   return std::optional<bool>{flag};
 }
 
+}  // namespace
+
+Result<std::optional<bool>> read_optional_bool_arg(napi_env env, napi_value value) {
+  return read_optional_bool(env, value, true, "Failed to detect napi value type");
+}
+
 Result<std::optional<bool>> read_unchecked_optional_bool_arg(napi_env env, napi_value value) {
-  napi_valuetype type;
-  if (napi_status s = napi_typeof(env, value, &type); s != napi_ok)
-    return host(s, "Failed to convert a JavaScript value into an optional value");
-  if (type == napi_undefined || type == napi_null) return std::optional<bool>{};
-  bool flag;
-  if (napi_status s = napi_get_value_bool(env, value, &flag); s != napi_ok)
-    return host(s, "Failed to convert a JavaScript value into a boolean");
-  return std::optional<bool>{flag};
+  return read_optional_bool(env, value, false, "Failed to convert a JavaScript value into an optional value");
 }
 
 }  // namespace asn1::js

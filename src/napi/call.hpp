@@ -13,9 +13,6 @@
 
 namespace asn1::js {
 
-// Display name of a JavaScript value type, as used in messages.
-std::string_view type_name(napi_valuetype type);
-
 template <size_t N>
 struct CallArgs {
   std::array<napi_value, N> args{};
@@ -36,10 +33,6 @@ template <size_t N>
 [[nodiscard]] Result<napi_valuetype> type_of(napi_env env, napi_value value);
 // InvalidArg "Expect value to be {expected}, but received {actual}" on a mismatch.
 [[nodiscard]] Result<void> expect_type(napi_env env, napi_value value, napi_valuetype expected);
-// The message of a value of the wrong type, as expect_type gives it.
-std::string type_mismatch_message(napi_valuetype expected, napi_valuetype actual);
-// The message of an optional value of the wrong type.
-std::string optional_mismatch_message(napi_valuetype expected, napi_valuetype actual);
 
 // Argument kinds.
 [[nodiscard]] Result<int64_t> read_int64_arg(napi_env env, napi_value value);

@@ -17,6 +17,15 @@ namespace asn1::js {
   return HostError{static_cast<int>(status), std::string(message)};
 }
 
+// What a Node-API call writes to its last argument, or a host error with the
+// call's status and `message`.
+template <typename T, typename Call, typename... Given>
+[[nodiscard]] Result<T> call_out(std::string_view message, Call call, napi_env env, Given... given) {
+  T out{};
+  ASN1_TRY(check(call(env, given..., &out), message));
+  return out;
+}
+
 // A host error met inside an operation: it keeps its text but reaches
 // JavaScript under the code GenericFailure. A pending exception stays one.
 [[nodiscard]] Failure as_operation_failure(Failure failure);

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <memory>
 
-#include "core/type_messages.hpp"
 #include "napi/call.hpp"
 #include "napi/classes.hpp"
+#include "napi/status.hpp"
 
 namespace asn1::js {
 namespace {
@@ -24,27 +24,19 @@ void free_bytes(napi_env, void*, void* hint) { delete static_cast<Bytes*>(hint);
 }  // namespace
 
 Result<std::string> read_text(napi_env env, napi_value value) {
-  size_t length;
-  if (napi_status s = napi_get_value_string_utf8(env, value, nullptr, 0, &length); s != napi_ok)
-    return host(s);
+  ASN1_TRY_ASSIGN(size_t length, call_out<size_t>({}, napi_get_value_string_utf8, env, value, nullptr, 0));
   std::string text(length, '\0');
-  size_t written;
-  if (napi_status s = napi_get_value_string_utf8(env, value, text.data(), length + 1, &written); s != napi_ok)
-    return host(s);
+  ASN1_TRY_ASSIGN(size_t written,
+                  call_out<size_t>({}, napi_get_value_string_utf8, env, value, text.data(), length + 1));
   text.resize(written);
   return text;
 }
 
 Result<void> read_latin1_string(napi_env env, napi_value value, Bytes& octets) {
-  size_t length;
-  if (napi_status s = napi_get_value_string_latin1(env, value, nullptr, 0, &length); s != napi_ok)
-    return host(s);
+  ASN1_TRY_ASSIGN(size_t length, call_out<size_t>({}, napi_get_value_string_latin1, env, value, nullptr, 0));
   octets.resize(length + 1);  // room for the terminator the host writes
-  size_t written;
-  if (napi_status s = napi_get_value_string_latin1(env, value, reinterpret_cast<char*>(octets.data()),
-                                                   octets.size(), &written);
-      s != napi_ok)
-    return host(s);
+  ASN1_TRY_ASSIGN(size_t written, call_out<size_t>({}, napi_get_value_string_latin1, env, value,
+                                                   reinterpret_cast<char*>(octets.data()), octets.size()));
   octets.resize(written);
   return {};
 }
@@ -54,9 +46,8 @@ Result<BorrowedBuffer> BorrowedBuffer::borrow(napi_env env, napi_value buffer) {
   size_t length = 0;
   if (napi_status s = napi_get_buffer_info(env, buffer, &data, &length); s != napi_ok)
     return host(s, "Failed to get Buffer pointer and length");
-  napi_ref ref;
-  if (napi_status s = napi_create_reference(env, buffer, 1, &ref); s != napi_ok)
-    return host(s, "Failed to create reference from Buffer");
+  ASN1_TRY_ASSIGN(napi_ref ref, call_out<napi_ref>("Failed to create reference from Buffer",
+                                                   napi_create_reference, env, buffer, 1));
   return BorrowedBuffer(env, ref, {static_cast<const uint8_t*>(data), length});
 }
 
@@ -73,15 +64,9 @@ BorrowedBuffer::~BorrowedBuffer() {
 }
 
 Result<BorrowedBuffer> read_buffer_arg(napi_env env, napi_value value) {
-  bool buffer = false;
-  if (napi_status s = napi_is_buffer(env, value, &buffer); s != napi_ok)
-    return host(s, "Failed to validate napi buffer");
+  ASN1_TRY_ASSIGN(bool buffer, call_out<bool>("Failed to validate napi buffer", napi_is_buffer, env, value));
   if (!buffer) return host(napi_invalid_arg, "Expected a Buffer value");
   return BorrowedBuffer::borrow(env, value);
-}
-
-HostError property_mismatch(const char* name, HostError inner) {
-  return asn1::property_mismatch(name, std::move(inner));
 }
 
 Result<napi_value> make_bigint(napi_env env, const BigInt& value) {
@@ -97,9 +82,7 @@ Result<napi_value> make_bigint(napi_env env, const BigInt& value) {
 }
 
 Result<napi_value> make_bigint_u64(napi_env env, uint64_t value) {
-  napi_value out;
-  if (napi_status s = napi_create_bigint_uint64(env, value, &out); s != napi_ok) return host(s);
-  return out;
+  return call_out<napi_value>({}, napi_create_bigint_uint64, env, value);
 }
 
 Result<napi_value> make_buffer_copy(napi_env env, std::span<const uint8_t> bytes) {
@@ -137,66 +120,41 @@ Result<napi_value> make_arraybuffer(napi_env env, std::span<const uint8_t> bytes
 }
 
 Result<napi_value> make_string(napi_env env, std::string_view text) {
-  napi_value out;
-  if (napi_status s = napi_create_string_utf8(env, text.data(), text.size(), &out); s != napi_ok)
-    return host(s, "Failed to convert a text into a JavaScript string");
-  return out;
+  return call_out<napi_value>("Failed to convert a text into a JavaScript string", napi_create_string_utf8,
+                              env, text.data(), text.size());
 }
 
 Result<napi_value> make_latin1_string(napi_env env, std::span<const uint8_t> bytes) {
-  napi_value out;
-  if (napi_status s =
-          napi_create_string_latin1(env, reinterpret_cast<const char*>(bytes.data()), bytes.size(), &out);
-      s != napi_ok)
-    return host(s, "Failed to convert octets into a JavaScript string");
-  return out;
+  return call_out<napi_value>("Failed to convert octets into a JavaScript string", napi_create_string_latin1,
+                              env, reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
 Result<napi_value> make_int64(napi_env env, int64_t value) {
-  napi_value out;
-  if (napi_status s = napi_create_int64(env, value, &out); s != napi_ok)
-    return host(s, "Failed to convert a 64-bit integer into a JavaScript number");
-  return out;
+  return call_out<napi_value>("Failed to convert a 64-bit integer into a JavaScript number",
+                              napi_create_int64, env, value);
 }
 
 Result<napi_value> make_uint32(napi_env env, uint32_t value) {
-  napi_value out;
-  if (napi_status s = napi_create_uint32(env, value, &out); s != napi_ok)
-    return host(s, "Failed to convert a 32-bit integer into a JavaScript number");
-  return out;
+  return call_out<napi_value>("Failed to convert a 32-bit integer into a JavaScript number",
+                              napi_create_uint32, env, value);
 }
 
 Result<napi_value> make_bool(napi_env env, bool value) {
-  napi_value out;
-  if (napi_status s = napi_get_boolean(env, value, &out); s != napi_ok)
-    return host(s, "Failed to convert a boolean into a JavaScript boolean");
-  return out;
+  return call_out<napi_value>("Failed to convert a boolean into a JavaScript boolean", napi_get_boolean, env,
+                              value);
 }
 
-Result<napi_value> make_null(napi_env env) {
-  napi_value out;
-  if (napi_status s = napi_get_null(env, &out); s != napi_ok) return host(s);
-  return out;
-}
+Result<napi_value> make_null(napi_env env) { return call_out<napi_value>({}, napi_get_null, env); }
 
-Result<napi_value> make_undefined(napi_env env) {
-  napi_value out;
-  if (napi_status s = napi_get_undefined(env, &out); s != napi_ok) return host(s);
-  return out;
-}
+Result<napi_value> make_undefined(napi_env env) { return call_out<napi_value>({}, napi_get_undefined, env); }
 
 Result<napi_value> make_date(napi_env env, const DateTime& time) {
-  napi_value out;
-  if (napi_status s = napi_create_date(env, static_cast<double>(to_unix_millis(time)), &out); s != napi_ok)
-    return host(s, "Failed to convert a date-time into a JavaScript Date");
-  return out;
+  return call_out<napi_value>("Failed to convert a date-time into a JavaScript Date", napi_create_date, env,
+                              static_cast<double>(to_unix_millis(time)));
 }
 
 Result<napi_value> make_array(napi_env env, size_t length) {
-  napi_value out;
-  if (napi_status s = napi_create_array_with_length(env, length, &out); s != napi_ok)
-    return host(s, "Failed to create napi Array");
-  return out;
+  return call_out<napi_value>("Failed to create napi Array", napi_create_array_with_length, env, length);
 }
 
 Result<void> set_element(napi_env env, napi_value array, uint32_t index, napi_value value) {
@@ -205,10 +163,6 @@ Result<void> set_element(napi_env env, napi_value array, uint32_t index, napi_va
   return {};
 }
 
-Result<napi_value> make_object(napi_env env) {
-  napi_value out;
-  if (napi_status s = napi_create_object(env, &out); s != napi_ok) return host(s);
-  return out;
-}
+Result<napi_value> make_object(napi_env env) { return call_out<napi_value>({}, napi_create_object, env); }
 
 }  // namespace asn1::js

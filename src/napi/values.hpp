@@ -44,10 +44,6 @@ class BorrowedBuffer {
 
 // InvalidArg "Expected a Buffer value" unless napi_is_buffer holds, then a borrow.
 [[nodiscard]] Result<BorrowedBuffer> read_buffer_arg(napi_env env, napi_value value);
-// A failed check of a typed property read: the status kept, the message
-// prefixed "Object property '{name}' type mismatch. ".
-[[nodiscard]] HostError property_mismatch(const char* name, HostError inner);
-
 // Result builders.
 [[nodiscard]] Result<napi_value> make_bigint(napi_env env, const BigInt& value);
 [[nodiscard]] Result<napi_value> make_bigint_u64(napi_env env, uint64_t value);
