@@ -96,16 +96,17 @@ template <typename T>
 void failed_as_asked(const FakeHost& host, const Result<T>& read) {
   check(!read && read.failure().host());
   const HostError& error = *read.failure().host();
-  check(error.status == host.fail_status ||
-        (host.failed == "type_of" && error.status == status::kNumberExpected));
+  if (host.failed == "type_of" && !error.message.empty()) {
+    // The type of an element that is no number, asked for the message only.
+    check(error.status == status::kNumberExpected &&
+          error.message == "Failed to convert a value of type Unknown into a byte");
+    return;
+  }
+  check(error.status == host.fail_status);
   if (host.failed == "array_length") {
     check(error.message == "Failed to get Array length");
   } else if (host.failed == "element") {
     check(error.message == "Failed to get element with index `" + std::to_string(host.failed_index) + "`");
-  } else if (host.failed == "type_of" && error.status == status::kNumberExpected) {
-    // The type of an element that is no number, asked for the message.
-    check(error.message == "Failed to convert a value of type Unknown into a byte");
-    return;
   } else if (host.failed == "uint32_of") {
     check(error.message == "Failed to convert a value of type Number into a byte");
   } else {
@@ -291,7 +292,10 @@ std::string run_step(size_t step, const DecoderRecord& record) {
       const auto octets = program.finish();
       std::string shown(octets.begin(), octets.end());
       // A program too large for the scratch Buffer is handed over whole.
-      if (octets.size() > 4096) check(std::ranges::equal(program.take(), shown));
+      if (octets.size() > 4096) {
+        const Bytes whole = program.take();
+        check(std::string(whole.begin(), whole.end()) == shown);
+      }
       return shown;
     }
     case 1:

@@ -26,15 +26,6 @@ Result<BigInt> read_big_int(napi_env env, napi_value value) {
 
 BigInt from_buffer(const js::BorrowedBuffer& buffer) { return bridge::buffer_to_big_int(buffer.bytes()); }
 
-template <typename T>
-Result<T> as_result(T value) {
-  return value;
-}
-template <typename T>
-Result<T> as_result(Result<T> value) {
-  return value;
-}
-
 // A helper: the argument read by `Read` and converted by `Convert`, whose
 // failures are thrown as they are; the result built by `Build`, whose
 // failures are those of an operation.
@@ -43,27 +34,18 @@ napi_value helper(napi_env env, napi_callback_info info) {
   return js::entry_point(env, [&]() -> Result<napi_value> {
     ASN1_TRY_ASSIGN(auto call, js::read_call<1>(env, info));
     ASN1_TRY_ASSIGN(auto argument, Read(env, call.args[0]));
-    ASN1_TRY_ASSIGN(auto value, as_result(Convert(argument)));
+    ASN1_TRY_ASSIGN(auto value, Result(Convert(argument)));
     return js::operation(Build(env, std::move(value)));
   });
 }
 
 }  // namespace
 
-napi_value integer_to_big_int(napi_env env, napi_callback_info info) {
-  return helper<js::read_int64_arg, bridge::integer_to_big_int, js::make_bigint>(env, info);
-}
-
-napi_value string_to_big_int(napi_env env, napi_callback_info info) {
-  return helper<js::read_string_arg, bridge::string_to_big_int, js::make_bigint>(env, info);
-}
-
-napi_value buffer_to_big_int(napi_env env, napi_callback_info info) {
-  return helper<js::read_buffer_arg, from_buffer, js::make_bigint>(env, info);
-}
-
-napi_value big_int_to_buffer(napi_env env, napi_callback_info info) {
-  return helper<read_big_int, bridge::big_int_to_buffer, js::make_buffer>(env, info);
-}
+const napi_callback integer_to_big_int =
+    helper<js::read_int64_arg, bridge::integer_to_big_int, js::make_bigint>;
+const napi_callback string_to_big_int =
+    helper<js::read_string_arg, bridge::string_to_big_int, js::make_bigint>;
+const napi_callback buffer_to_big_int = helper<js::read_buffer_arg, from_buffer, js::make_bigint>;
+const napi_callback big_int_to_buffer = helper<read_big_int, bridge::big_int_to_buffer, js::make_buffer>;
 
 }  // namespace asn1::addon

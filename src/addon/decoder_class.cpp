@@ -22,15 +22,20 @@ Result<napi_value> instance_of(napi_env env, DecoderRecord record) {
   return js::new_instance(env, std::make_unique<DecoderRecord>(std::move(record)));
 }
 
-// A static factory reading one text argument and making the record by `Make`.
-template <Result<DecoderRecord> (*Make)(std::string_view)>
-napi_value from_text(napi_env env, napi_callback_info info) {
+// A static factory: its argument read by `Read`, the record made by `Make`.
+template <auto Read, auto Make>
+napi_value factory(napi_env env, napi_callback_info info) {
   return js::entry_point(env, [&]() -> Result<napi_value> {
     ASN1_TRY_ASSIGN(auto call, js::read_call<1>(env, info));
-    ASN1_TRY_ASSIGN(std::string text, js::read_string_arg(env, call.args[0]));
-    ASN1_TRY_ASSIGN(DecoderRecord record, Make(text));
+    ASN1_TRY_ASSIGN(auto argument, Read(env, call.args[0]));
+    ASN1_TRY_ASSIGN(DecoderRecord record, Result(Make(argument)));
     return instance_of(env, std::move(record));
   });
+}
+
+// fromBuffer copies the bytes.
+DecoderRecord from_buffer(const js::BorrowedBuffer& buffer) {
+  return classify(Bytes(buffer.bytes().begin(), buffer.bytes().end()));
 }
 
 napi_value constructor(napi_env env, napi_callback_info info) {
@@ -42,15 +47,6 @@ napi_value constructor(napi_env env, napi_callback_info info) {
     auto record = std::make_unique<DecoderRecord>(classify(std::move(source).take()));
     ASN1_TRY(js::wrap_self(env, call.self, std::move(record)));
     return call.self;
-  });
-}
-
-napi_value from_buffer(napi_env env, napi_callback_info info) {
-  return js::entry_point(env, [&]() -> Result<napi_value> {
-    ASN1_TRY_ASSIGN(auto call, js::read_call<1>(env, info));
-    ASN1_TRY_ASSIGN(auto buffer, js::read_buffer_arg(env, call.args[0]));
-    const auto bytes = buffer.bytes();
-    return instance_of(env, classify(Bytes(bytes.begin(), bytes.end())));
   });
 }
 
@@ -96,9 +92,9 @@ using namespace bridge;
 
 // clang-format off: one method a line, in registration order.
 constexpr js::MethodSpec kDecoderMethods[] = {
-    {"fromBase64", from_text<decoder_from_base64>, true},
-    {"fromBuffer", from_buffer, true},
-    {"fromHex", from_text<decoder_from_hex>, true},
+    {"fromBase64", factory<js::read_string_arg, decoder_from_base64>, true},
+    {"fromBuffer", factory<js::read_buffer_arg, from_buffer>, true},
+    {"fromHex", factory<js::read_string_arg, decoder_from_hex>, true},
     {"intoArray", method<into_array>, false},
     {"intoBigInt", method<extract<into_big_int, js::make_bigint>>, false},
     {"intoBitString", method<extract<into_bit_string, to_object>>, false},

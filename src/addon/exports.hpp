@@ -17,10 +17,10 @@ struct FunctionExport {
 // Order of the function exports on `exports`.
 napi_value asn1_to_js(napi_env env, napi_callback_info info);
 napi_value js_to_asn1(napi_env env, napi_callback_info info);
-napi_value buffer_to_big_int(napi_env env, napi_callback_info info);
-napi_value string_to_big_int(napi_env env, napi_callback_info info);
-napi_value big_int_to_buffer(napi_env env, napi_callback_info info);
-napi_value integer_to_big_int(napi_env env, napi_callback_info info);
+extern const napi_callback buffer_to_big_int;
+extern const napi_callback string_to_big_int;
+extern const napi_callback big_int_to_buffer;
+extern const napi_callback integer_to_big_int;
 
 extern const js::ClassSpec kASN1DecoderClass;
 extern const js::ClassSpec kASN1EncoderClass;

@@ -16,7 +16,7 @@
 namespace asn1::addon {
 namespace {
 
-constexpr FunctionExport kFunctions[] = {
+const FunctionExport kFunctions[] = {
     {"ASN1toJS", "asn1_to_js", asn1_to_js},
     {"JStoASN1", "js_to_asn1", js_to_asn1},
     {"BufferToBigInt", "get_big_int_from_buffer", buffer_to_big_int},
