@@ -21,6 +21,11 @@ constexpr size_t kCopyBelow = 16 * 1024;
 
 void free_bytes(napi_env, void*, void* hint) { delete static_cast<Bytes*>(hint); }
 
+// ArrayBuffers from this size on are taken from a Buffer: the host fills
+// the memory of an ArrayBuffer it makes with zeros, not that of a Buffer,
+// and the caller writes all of it anyway.
+constexpr size_t kUnfilledFrom = 64 * 1024;
+
 }  // namespace
 
 Result<std::string> read_text(napi_env env, napi_value value) {
@@ -110,7 +115,14 @@ Result<napi_value> make_buffer(napi_env env, Bytes bytes) {
 Result<std::pair<napi_value, uint8_t*>> new_arraybuffer(napi_env env, size_t size) {
   napi_value out;
   void* data = nullptr;
-  if (napi_status s = napi_create_arraybuffer(env, size, &data, &out); s != napi_ok) return host(s);
+  if (size < kUnfilledFrom) {
+    if (napi_status s = napi_create_arraybuffer(env, size, &data, &out); s != napi_ok) return host(s);
+    return std::pair(out, static_cast<uint8_t*>(data));
+  }
+  // A Buffer's own ArrayBuffer, exactly `size` long.
+  napi_value buffer;
+  if (napi_status s = napi_create_buffer(env, size, &data, &buffer); s != napi_ok) return host(s);
+  ASN1_TRY(check(napi_get_typedarray_info(env, buffer, nullptr, nullptr, nullptr, &out, nullptr)));
   return std::pair(out, static_cast<uint8_t*>(data));
 }
 

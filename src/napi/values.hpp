@@ -53,7 +53,7 @@ class BorrowedBuffer {
 // An ArrayBuffer of its own holding a copy of the bytes.
 [[nodiscard]] Result<napi_value> make_arraybuffer(napi_env env, std::span<const uint8_t> bytes);
 // A new ArrayBuffer of `size` octets and its memory, which `fill(uint8_t*)`
-// writes.
+// writes whole: large ones are not zeroed first.
 [[nodiscard]] Result<std::pair<napi_value, uint8_t*>> new_arraybuffer(napi_env env, size_t size);
 template <typename Fill>
 [[nodiscard]] Result<napi_value> make_arraybuffer(napi_env env, size_t size, Fill&& fill) {
