@@ -1,12 +1,14 @@
-// The ASN1Decoder class: one classified record per instance, made once and
-// never changed; each extraction method runs its step (bridge/decoder_steps)
-// on the record and builds the JavaScript value of what the step gives.
+// The ASN1Decoder class: each instance keeps its bytes, set once and never
+// changed, in its class's instance store; each extraction method classifies
+// them into a record, runs its step (bridge/decoder_steps) on the record and
+// builds the JavaScript value of what the step gives. Classifying again
+// costs less than a wrapped native object, whose finalizer the collector
+// must run.
 #include "addon/decoder_class.hpp"
-
-#include <memory>
 
 #include "addon/byte_sources.hpp"
 #include "addon/exports.hpp"
+#include "addon/instance_store.hpp"
 #include "addon/to_js.hpp"
 #include "bridge/decoder_steps.hpp"
 #include "core/classify.hpp"
@@ -17,9 +19,36 @@
 namespace asn1::addon {
 namespace {
 
-// A factory's new instance holding the record.
-Result<napi_value> instance_of(napi_env env, DecoderRecord record) {
-  return js::new_instance(env, std::make_unique<DecoderRecord>(std::move(record)));
+// Stamps `instance` with its bytes.
+Result<void> keep_bytes(napi_env env, napi_value instance, std::span<const uint8_t> bytes) {
+  ASN1_TRY_ASSIGN(napi_value kept_value, bytes.size() >= kLargeKept ? js::make_arraybuffer(env, bytes)
+                                                                    : js::make_latin1_string(env, bytes));
+  return stamp(env, InstanceStore::Decoder, instance, kept_value);
+}
+
+// A factory's new instance holding the record's bytes.
+Result<napi_value> instance_of(napi_env env, const DecoderRecord& record) {
+  ASN1_TRY_ASSIGN(napi_value instance, js::new_bare_instance<DecoderRecord>(env));
+  ASN1_TRY(keep_bytes(env, instance, record.data));
+  return instance;
+}
+
+// The record of the bytes `self` keeps; the unwrap failure for anything
+// that is no instance.
+Result<DecoderRecord> record_of(napi_env env, napi_value self) {
+  ASN1_TRY_ASSIGN(napi_value bytes, kept(env, InstanceStore::Decoder, self));
+  ASN1_TRY_ASSIGN(napi_valuetype type, js::type_of(env, bytes));
+  if (type == napi_undefined) return js::unwrap_failure<DecoderRecord>();
+  Bytes data;
+  if (type == napi_string) {
+    ASN1_TRY(js::read_latin1_string(env, bytes, data));
+  } else {
+    void* octets = nullptr;
+    size_t length = 0;
+    ASN1_TRY(js::check(napi_get_arraybuffer_info(env, bytes, &octets, &length)));
+    data.assign(static_cast<const uint8_t*>(octets), static_cast<const uint8_t*>(octets) + length);
+  }
+  return classify(std::move(data));
 }
 
 // A static factory: its argument read by `Read`, the record made by `Make`.
@@ -39,13 +68,12 @@ DecoderRecord from_buffer(const js::BorrowedBuffer& buffer) {
 }
 
 napi_value constructor(napi_env env, napi_callback_info info) {
-  // A factory is creating the object and wraps the record itself.
+  // A factory is creating the object and stamps it itself.
   if (js::constructing_natively()) return nullptr;
   return js::entry_point(env, [&]() -> Result<napi_value> {
     ASN1_TRY_ASSIGN(auto call, js::read_call<1>(env, info));
     ASN1_TRY_ASSIGN(auto source, js::operation(view_byte_source(env, call.args[0])));
-    auto record = std::make_unique<DecoderRecord>(classify(std::move(source).take()));
-    ASN1_TRY(js::wrap_self(env, call.self, std::move(record)));
+    ASN1_TRY(keep_bytes(env, call.self, source.bytes()));
     return call.self;
   });
 }
@@ -77,14 +105,14 @@ Result<napi_value> into_array(napi_env env, const DecoderRecord& record) {
   return program_to_js(env, program);
 }
 
-// An instance method: the record wrapped in `this`, handed to `Extract`,
-// whose failures are those of an operation.
+// An instance method: the record of `this`, handed to `Extract`, whose
+// failures are those of an operation.
 template <Result<napi_value> (*Extract)(napi_env, const DecoderRecord&)>
 napi_value method(napi_env env, napi_callback_info info) {
   return js::entry_point(env, [&]() -> Result<napi_value> {
     ASN1_TRY_ASSIGN(auto call, js::read_call<0>(env, info));
-    ASN1_TRY_ASSIGN(DecoderRecord * record, js::unwrap<DecoderRecord>(env, call.self));
-    return js::operation(Extract(env, *record));
+    ASN1_TRY_ASSIGN(const DecoderRecord record, record_of(env, call.self));
+    return js::operation(Extract(env, record));
   });
 }
 

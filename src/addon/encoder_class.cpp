@@ -7,8 +7,8 @@
 
 #include "addon/exports.hpp"
 #include "addon/from_js.hpp"
+#include "addon/instance_store.hpp"
 #include "core/text.hpp"
-#include "encoded_store_js.hpp"
 #include "napi/call.hpp"
 #include "napi/script.hpp"
 #include "napi/status.hpp"
@@ -16,13 +16,6 @@
 
 namespace asn1::addon {
 namespace {
-
-// The store is the third script compiled into each environment.
-constexpr size_t kStoreSlot = 2;
-
-// DER from this size on is kept in an ArrayBuffer: a one-byte string costs
-// less to make and to collect, but the host caps its length.
-constexpr size_t kLargeDer = size_t{1} << 20;
 
 // Large DER and DER with gaps whole, kept per thread for the next call.
 thread_local Bytes whole_der;
@@ -32,7 +25,7 @@ thread_local Bytes whole_der;
 // is kept; null when the writer refused the value.
 Result<napi_value> encoded(napi_env env, const std::optional<EncodedValue>& der) {
   if (!der) return js::make_null(env);
-  if (der->size() >= kLargeDer)
+  if (der->size() >= kLargeKept)
     return js::make_arraybuffer(env, der->size(), [&](uint8_t* out) { der->copy_to(out); });
   if (der->gaps.empty()) return js::make_latin1_string(env, der->der);
   whole_der.resize(der->size());
@@ -43,20 +36,18 @@ Result<napi_value> encoded(napi_env env, const std::optional<EncodedValue>& der)
 // Stamps the instance with its DER.
 Result<void> keep_encoded(napi_env env, napi_value instance, const std::optional<EncodedValue>& der) {
   ASN1_TRY_ASSIGN(napi_value der_value, encoded(env, der));
-  napi_value arguments[2] = {instance, der_value};
-  ASN1_TRY(js::call_script(env, kStoreSlot, arguments));
-  return {};
+  return stamp(env, InstanceStore::Encoder, instance, der_value);
 }
 
 // Where the DER of an instance is copied out of its string: kept per thread
-// for the next call, and small, since strings hold less than kLargeDer.
+// for the next call, and small, since strings hold less than kLargeKept.
 thread_local Bytes der_copy;
 
 // What `use` makes of the DER of the instance; every reason of the writer is
 // reported as InvalidDataEncoding.
 template <typename Use>
 Result<napi_value> with_encoded_self(napi_env env, napi_value self, Use&& use) {
-  ASN1_TRY_ASSIGN(napi_value der, js::call_script(env, kStoreSlot, {&self, 1}));
+  ASN1_TRY_ASSIGN(napi_value der, kept(env, InstanceStore::Encoder, self));
   ASN1_TRY_ASSIGN(napi_valuetype type, js::type_of(env, der));
   if (type == napi_undefined) return js::unwrap_failure<Encoder>();
   if (type == napi_null) return ErrorKind::InvalidDataEncoding;
@@ -133,13 +124,6 @@ napi_value js_to_asn1(napi_env env, napi_callback_info info) {
     ASN1_TRY(keep_encoded(env, instance, *der));
     return instance;
   });
-}
-
-Result<void> install_encoded_store(napi_env env) {
-  auto slot = js::compile_script(env, kEncodedStoreSource);
-  if (!slot) return std::move(slot).failure();
-  if (*slot != kStoreSlot) return HostError{status::kGenericFailure, "encoder store compiled out of order"};
-  return {};
 }
 
 }  // namespace asn1::addon

@@ -1,4 +1,4 @@
-// The ASN1Encoder class facts, and the store of its instances' DER.
+// The ASN1Encoder class facts.
 #pragma once
 
 #include "napi/classes.hpp"
@@ -7,11 +7,8 @@ namespace asn1::addon {
 
 // The ASN1Encoder class. An instance wraps no native object: its DER,
 // written when it is made (the tree never changes, so every call would write
-// the same bytes), is kept by encoded_store.js.
+// the same bytes), is kept in its class's instance store.
 struct Encoder {};
-
-// Compiles the store into the environment.
-[[nodiscard]] Result<void> install_encoded_store(napi_env env);
 
 }  // namespace asn1::addon
 

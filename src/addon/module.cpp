@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "addon/encoder_class.hpp"
 #include "addon/exports.hpp"
 #include "addon/from_js.hpp"
+#include "addon/instance_store.hpp"
 #include "addon/local_offset.hpp"
 #include "addon/tlv_structure.hpp"
 #include "addon/to_js.hpp"
@@ -71,7 +71,7 @@ extern "C" NAPI_MODULE_EXPORT napi_value napi_register_module_v1(napi_env env, n
   asn1::js::install_env_state(env);
   if (auto installed = install_to_js(env); !installed) asn1::js::throw_failure(env, installed.failure());
   if (auto installed = install_from_js(env); !installed) asn1::js::throw_failure(env, installed.failure());
-  if (auto installed = install_encoded_store(env); !installed)
+  if (auto installed = install_instance_stores(env); !installed)
     asn1::js::throw_failure(env, installed.failure());
   if (auto installed = install_local_offset(env); !installed)
     asn1::js::throw_failure(env, installed.failure());

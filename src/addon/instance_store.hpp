@@ -1,0 +1,30 @@
+// What an instance of a class without a wrapped native object keeps, in a
+// private field of a store script (instance_store.js) of its class.
+#pragma once
+
+#include <node_api.h>
+
+#include <cstddef>
+
+#include "core/result.hpp"
+
+namespace asn1::addon {
+
+// Kept values from this size on are ArrayBuffers rather than one-byte
+// strings, which cost less to make and to collect but whose length the host
+// caps.
+constexpr size_t kLargeKept = size_t{1} << 20;
+
+// The stores, by the script slots they are compiled into, in this order.
+enum class InstanceStore : size_t { Encoder = 2, Decoder = 3 };
+
+// Compiles one store for each class into the environment.
+[[nodiscard]] Result<void> install_instance_stores(napi_env env);
+
+// Stamps `instance` with `value`, which is not undefined.
+[[nodiscard]] Result<void> stamp(napi_env env, InstanceStore store, napi_value instance, napi_value value);
+
+// What `instance` was stamped with; undefined for anything else.
+[[nodiscard]] Result<napi_value> kept(napi_env env, InstanceStore store, napi_value instance);
+
+}  // namespace asn1::addon
