@@ -10,7 +10,7 @@
 //    same writer gives DER that is a fixed point: decoding and writing it
 //    once more gives the same octets;
 //  - written with the kept byte strings left out, the gaps, filled with
-//    them, give the same DER.
+//    them here and by the writer's own fill_gaps, give the same DER.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -138,6 +138,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     at = gap.offset + kept[gap.kept].size();
   }
   check(filled == der);
+  Bytes filled_by_writer(der.size());
+  bridge::fill_gaps(left_out->der, gaps, kept, filled_by_writer.data());
+  check(filled_by_writer == der);
   check(is_der(der, 0));
   if (der.empty()) return 0;
   auto tlv = parse_tlv(der);

@@ -3,7 +3,6 @@
 #include "addon/from_js.hpp"
 
 #include <array>
-#include <cstring>
 #include <vector>
 
 #include "bridge/value_program.hpp"
@@ -137,35 +136,7 @@ Result<void> install_from_js(napi_env env) {
   return {};
 }
 
-namespace {
-
-// Copies the octets of `der` around its gaps to the same places of `out`,
-// and the kept byte strings into the gaps when `kept` is given.
-void copy_around_gaps(std::span<const uint8_t> der, std::span<const bridge::Gap> gaps,
-                      std::span<const Bytes> kept, bool fill, uint8_t* out) {
-  size_t at = 0;
-  for (const bridge::Gap& gap : gaps) {
-    std::memcpy(out + at, der.data() + at, gap.offset - at);
-    const Bytes& octets = kept[gap.kept];
-    if (fill && !octets.empty()) std::memcpy(out + gap.offset, octets.data(), octets.size());
-    at = gap.offset + octets.size();
-  }
-  if (at != der.size()) std::memcpy(out + at, der.data() + at, der.size() - at);
-}
-
-}  // namespace
-
-void EncodedValue::copy_to(uint8_t* out) const { copy_around_gaps(der, gaps, kept, true, out); }
-
-HeldDer::HeldDer(EncodedValue&& value)
-    : der_(new uint8_t[value.size()]),
-      size_(value.size()),
-      gaps_(value.gaps.begin(), value.gaps.end()),
-      kept_(std::move(value.kept)) {
-  copy_around_gaps(value.der, gaps_, kept_, false, der_.get());
-}
-
-void HeldDer::copy_to(uint8_t* out) const { copy_around_gaps({der_.get(), size_}, gaps_, kept_, true, out); }
+void EncodedValue::copy_to(uint8_t* out) const { bridge::fill_gaps(der, gaps, kept, out); }
 
 Result<std::optional<EncodedValue>> der_from_js(napi_env env, napi_value value) {
   KeptScope scope;

@@ -4,7 +4,6 @@
 #include <node_api.h>
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -30,22 +29,6 @@ struct EncodedValue {
   size_t size() const { return der.size(); }
   // Copies the whole DER to `out`, which has room for size() octets.
   void copy_to(uint8_t* out) const;
-};
-
-// An EncodedValue kept beyond the next conversion: the DER around the gaps
-// copied out, the kept byte strings moved in.
-class HeldDer {
- public:
-  explicit HeldDer(EncodedValue&& value);
-
-  size_t size() const { return size_; }
-  void copy_to(uint8_t* out) const;
-
- private:
-  std::unique_ptr<uint8_t[]> der_;  // the octets of the gaps never written
-  size_t size_;
-  std::vector<bridge::Gap> gaps_;
-  std::vector<Bytes> kept_;
 };
 
 // The DER of any JavaScript value, written from what was read out of the

@@ -600,4 +600,16 @@ bool value_node_stands(std::span<const uint8_t> program) {
 int64_t min_date_millis() { return kMinMillis; }
 int64_t max_date_millis() { return kMaxMillis; }
 
+void fill_gaps(std::span<const uint8_t> der, std::span<const Gap> gaps, std::span<const Bytes> kept,
+               uint8_t* out) {
+  size_t at = 0;
+  for (const Gap& gap : gaps) {
+    std::memcpy(out + at, der.data() + at, gap.offset - at);
+    const Bytes& octets = kept[gap.kept];
+    if (!octets.empty()) std::memcpy(out + gap.offset, octets.data(), octets.size());
+    at = gap.offset + octets.size();
+  }
+  if (at != der.size()) std::memcpy(out + at, der.data() + at, der.size() - at);
+}
+
 }  // namespace asn1::bridge

@@ -47,6 +47,10 @@ enum class KeptOctets { Copied, LeftOut };
 [[nodiscard]] Result<WrittenValue> encode_value_program(std::span<const uint8_t> program,
                                                         std::span<const Bytes> kept, KeptOctets mode,
                                                         std::span<const Gap>& gaps);
+// Writes the DER whole to `out`, which has room for der.size() octets: the
+// octets around the gaps as they are, each gap from its kept byte string.
+void fill_gaps(std::span<const uint8_t> der, std::span<const Gap> gaps, std::span<const Bytes> kept,
+               uint8_t* out);
 // Whether the one node that `program` holds stands (the reader's `verify`).
 [[nodiscard]] bool value_node_stands(std::span<const uint8_t> program);
 
