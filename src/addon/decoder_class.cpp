@@ -58,7 +58,7 @@ napi_value factory(napi_env env, napi_callback_info info) {
     ASN1_TRY_ASSIGN(auto call, js::read_call<1>(env, info));
     ASN1_TRY_ASSIGN(auto argument, Read(env, call.args[0]));
     ASN1_TRY_ASSIGN(DecoderRecord record, Result(Make(argument)));
-    return instance_of(env, std::move(record));
+    return instance_of(env, record);
   });
 }
 

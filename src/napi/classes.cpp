@@ -92,15 +92,6 @@ Result<napi_value> define_class(napi_env env, const ClassSpec& definition) {
 
 namespace detail {
 
-Result<void> attach(napi_env env, napi_value object, void* native, napi_finalize finalize,
-                    const napi_type_tag& tag) {
-  // Tag first: once napi_wrap succeeds the object owns the native one.
-  if (napi_status s = napi_type_tag_object(env, object, &tag); s != napi_ok) return host(s, "");
-  if (napi_status s = napi_wrap(env, object, native, finalize, nullptr, nullptr); s != napi_ok)
-    return host(s, "");
-  return {};
-}
-
 Result<napi_value> instantiate(napi_env env, const char* js_name, const char* lookup_failure) {
   const auto& constructors = env_state(env).constructors;
   auto found = std::find_if(constructors.begin(), constructors.end(),

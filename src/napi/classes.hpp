@@ -5,7 +5,6 @@
 
 #include <node_api.h>
 
-#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -49,56 +48,21 @@ void install_env_state(napi_env env);
 napi_value no_constructor(napi_env env, napi_callback_info info);
 
 // True while native code instantiates one of the module's classes; the
-// constructors then return at once and the creator wraps the object itself.
+// constructors then return at once and the creator gives the object its state.
 bool constructing_natively();
 
-// Compile-time facts of a class whose instances wrap a T.
+// Compile-time facts of the class of T: its name, the failure message of a
+// constructor lookup, and the type tag of the instances that wrap a T.
 template <typename T>
 struct ClassTraits;  // { static constexpr const char* kJsName; static constexpr napi_type_tag kTag;
                      //   static constexpr const char* kLookupFailure; }
 
 namespace detail {
-template <typename T>
-void finalize(napi_env, void* data, void*) {
-  delete static_cast<T*>(data);
-}
-[[nodiscard]] Result<void> attach(napi_env env, napi_value object, void* native, napi_finalize finalize,
-                                  const napi_type_tag& tag);
 [[nodiscard]] Result<napi_value> instantiate(napi_env env, const char* js_name, const char* lookup_failure);
 [[nodiscard]] Result<void*> unwrap(napi_env env, napi_value object, const napi_type_tag& tag,
                                    const char* js_name);
 [[nodiscard]] HostError unwrap_failure(const char* js_name, napi_status status = napi_invalid_arg);
 }  // namespace detail
-
-// Wraps the native object onto `self` in a constructor call; the failure
-// message names the constructor.
-template <typename T>
-[[nodiscard]] Result<void> wrap_self(napi_env env, napi_value self, std::unique_ptr<T> native) {
-  if (auto attached = detail::attach(env, self, native.get(), detail::finalize<T>, ClassTraits<T>::kTag);
-      !attached) {
-    HostError error = *attached.failure().host();
-    error.message = "Failed to initialize class `constructor`";
-    return error;
-  }
-  native.release();
-  return {};
-}
-
-// Creates an instance of T's class from native code and hands it the object.
-template <typename T>
-[[nodiscard]] Result<napi_value> new_instance(napi_env env, std::unique_ptr<T> native) {
-  using Traits = ClassTraits<T>;
-  auto instance = detail::instantiate(env, Traits::kJsName, Traits::kLookupFailure);
-  if (!instance) return instance;
-  if (auto attached = detail::attach(env, *instance, native.get(), detail::finalize<T>, Traits::kTag);
-      !attached) {
-    HostError error = *attached.failure().host();
-    error.message = std::string("Failed to wrap native object of class `") + Traits::kJsName + "`";
-    return error;
-  }
-  native.release();
-  return instance;
-}
 
 // An instance of T's class from native code, holding nothing native: for
 // classes whose instances keep their state in JavaScript, which costs far
