@@ -2,13 +2,16 @@
 // input exactly: the nodes rebuild it octet for octet from their headers,
 // primitive contents and end-of-contents octets, each child starting where
 // the one before it ended. Where the value decoder's TLV reader can follow
-// the nesting, it delimits every node the same way, within its parent.
+// the nesting, it delimits every node the same way, within its parent. The
+// words handed to JavaScript say the same of every node, and need room for
+// all of them.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "bridge/tlv_words.hpp"
 #include "core/ber_reader.hpp"
 #include "core/limits.hpp"
 #include "core/tlv_tree.hpp"
@@ -76,6 +79,28 @@ void check_reader_agrees(std::span<const uint8_t> input, const std::vector<asn1:
     check_reader_agrees(input, nodes, child, contents_end);
 }
 
+// The words of the nodes, written into room for exactly them, and refused
+// by room for one node fewer.
+void check_words(const std::vector<asn1::TlvNode>& nodes) {
+  using asn1::bridge::TlvFlag;
+  using asn1::bridge::TlvWord;
+  constexpr size_t kPerNode = asn1::bridge::kTlvWordsPerNode;
+  std::vector<uint32_t> words(nodes.size() * kPerNode);
+  check(!asn1::bridge::write_tlv_words(nodes, std::span(words).first(words.size() - kPerNode)));
+  check(asn1::bridge::write_tlv_words(nodes, words));
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    const asn1::TlvNode& node = nodes[i];
+    const auto word = [&](TlvWord at) { return words[i * kPerNode + static_cast<size_t>(at)]; };
+    const uint32_t flags = word(TlvWord::Flags);
+    check((flags & static_cast<uint32_t>(TlvFlag::ClassMask)) == node.tag_class);
+    check(((flags & static_cast<uint32_t>(TlvFlag::Constructed)) != 0) == node.constructed);
+    check(((flags & static_cast<uint32_t>(TlvFlag::Indefinite)) != 0) == node.indefinite);
+    check(word(TlvWord::Tag) == node.tag && word(TlvWord::Offset) == node.offset);
+    check(word(TlvWord::HeaderLength) == node.header_length && word(TlvWord::Length) == node.length);
+    check(word(TlvWord::Children) == node.children);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -90,6 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(rebuilder.rebuild(0, 0) == nodes.size());
   check(rebuilder.out.size() == size && std::equal(rebuilder.out.begin(), rebuilder.out.end(), data));
   check(rebuilder.max_depth <= asn1::kMaxDepth);
+  check_words(nodes);
   // The reader bounds indefinite nesting one level tighter.
   if (rebuilder.max_depth < asn1::kMaxDepth) check_reader_agrees(input, nodes, 0, size);
   return 0;

@@ -9,6 +9,8 @@
 //  - the decoder reads it, and the decoded value written again through the
 //    same writer gives DER that is a fixed point: decoding and writing it
 //    once more gives the same octets;
+//  - with no kept byte strings, the reader's check of one node passes
+//    every program the writer reads;
 //  - written with the kept byte strings left out, the gaps, filled with
 //    them here and by the writer's own fill_gaps, give the same DER.
 #include <algorithm>
@@ -123,7 +125,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   // The first octet says how many of the kept strings the program names.
   const auto kept = std::span(kept_strings()).first(bytes[0] % 3);
   const std::span<const uint8_t> program(bytes + 1, size - 1);
+  // The reader's check of one node (its `verify`) passes every program the
+  // writer reads, refused or not.
+  const bool stands = kept.empty() && bridge::value_node_stands(program);
   auto written = bridge::encode_value_program(program, kept);
+  if (kept.empty() && written) check(stands);
   if (!written || written->refusal) return 0;
   const Bytes der(written->der.begin(), written->der.end());
   std::span<const bridge::Gap> gaps;
