@@ -21,16 +21,8 @@ namespace {
 
 // Stamps `instance` with its bytes.
 Result<void> keep_bytes(napi_env env, napi_value instance, std::span<const uint8_t> bytes) {
-  ASN1_TRY_ASSIGN(napi_value kept_value, bytes.size() >= kLargeKept ? js::make_arraybuffer(env, bytes)
-                                                                    : js::make_latin1_string(env, bytes));
+  ASN1_TRY_ASSIGN(napi_value kept_value, keep_octets(env, bytes));
   return stamp(env, InstanceStore::Decoder, instance, kept_value);
-}
-
-// A factory's new instance holding the record's bytes.
-Result<napi_value> instance_of(napi_env env, const DecoderRecord& record) {
-  ASN1_TRY_ASSIGN(napi_value instance, js::new_bare_instance<DecoderRecord>(env));
-  ASN1_TRY(keep_bytes(env, instance, record.data));
-  return instance;
 }
 
 // The record of the bytes `self` keeps; the unwrap failure for anything
@@ -39,33 +31,34 @@ Result<DecoderRecord> record_of(napi_env env, napi_value self) {
   ASN1_TRY_ASSIGN(napi_value bytes, kept(env, InstanceStore::Decoder, self));
   ASN1_TRY_ASSIGN(napi_valuetype type, js::type_of(env, bytes));
   if (type == napi_undefined) return js::unwrap_failure<DecoderRecord>();
-  Bytes data;
-  if (type == napi_string) {
-    ASN1_TRY(js::read_latin1_string(env, bytes, data));
-  } else {
-    void* octets = nullptr;
-    size_t length = 0;
-    ASN1_TRY(js::check(napi_get_arraybuffer_info(env, bytes, &octets, &length)));
-    data.assign(static_cast<const uint8_t*>(octets), static_cast<const uint8_t*>(octets) + length);
-  }
-  return classify(std::move(data));
+  Bytes copy;
+  ASN1_TRY_ASSIGN(const auto octets, kept_octets(env, bytes, type, copy));
+  // A string's octets are already the record's own copy.
+  if (octets.data() == copy.data()) return classify(std::move(copy));
+  return classify(Bytes(octets.begin(), octets.end()));
 }
 
-// A static factory: its argument read by `Read`, the record made by `Make`.
+// The bytes a factory's instance keeps: those of the record a text rule
+// made, or those `Make` found in place.
+std::span<const uint8_t> bytes_of(const DecoderRecord& record) { return record.data; }
+std::span<const uint8_t> bytes_of(std::span<const uint8_t> bytes) { return bytes; }
+
+// A static factory: its argument read by `Read`, its bytes found by `Make`
+// and copied once, into the instance's store.
 template <auto Read, auto Make>
 napi_value factory(napi_env env, napi_callback_info info) {
   return js::entry_point(env, [&]() -> Result<napi_value> {
     ASN1_TRY_ASSIGN(auto call, js::read_call<1>(env, info));
     ASN1_TRY_ASSIGN(auto argument, Read(env, call.args[0]));
-    ASN1_TRY_ASSIGN(DecoderRecord record, Result(Make(argument)));
-    return instance_of(env, record);
+    ASN1_TRY_ASSIGN(const auto made, Result(Make(argument)));
+    ASN1_TRY_ASSIGN(napi_value instance, js::new_bare_instance<DecoderRecord>(env));
+    ASN1_TRY(keep_bytes(env, instance, bytes_of(made)));
+    return instance;
   });
 }
 
-// fromBuffer copies the bytes.
-DecoderRecord from_buffer(const js::BorrowedBuffer& buffer) {
-  return classify(Bytes(buffer.bytes().begin(), buffer.bytes().end()));
-}
+// fromBuffer's bytes are the Buffer's, which the borrow holds until they are kept.
+std::span<const uint8_t> from_buffer(const js::BorrowedBuffer& buffer) { return buffer.bytes(); }
 
 napi_value constructor(napi_env env, napi_callback_info info) {
   // A factory is creating the object and stamps it itself.

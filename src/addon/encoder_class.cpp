@@ -25,9 +25,9 @@ thread_local Bytes whole_der;
 // is kept; null when the writer refused the value.
 Result<napi_value> encoded(napi_env env, const std::optional<EncodedValue>& der) {
   if (!der) return js::make_null(env);
+  if (der->gaps.empty()) return keep_octets(env, der->der);
   if (der->size() >= kLargeKept)
     return js::make_arraybuffer(env, der->size(), [&](uint8_t* out) { der->copy_to(out); });
-  if (der->gaps.empty()) return js::make_latin1_string(env, der->der);
   whole_der.resize(der->size());
   der->copy_to(whole_der.data());
   return js::make_latin1_string(env, whole_der);
@@ -51,14 +51,8 @@ Result<napi_value> with_encoded_self(napi_env env, napi_value self, Use&& use) {
   ASN1_TRY_ASSIGN(napi_valuetype type, js::type_of(env, der));
   if (type == napi_undefined) return js::unwrap_failure<Encoder>();
   if (type == napi_null) return ErrorKind::InvalidDataEncoding;
-  if (type == napi_object) {
-    void* data = nullptr;
-    size_t length = 0;
-    ASN1_TRY(js::check(napi_get_arraybuffer_info(env, der, &data, &length)));
-    return use(std::span<const uint8_t>(static_cast<const uint8_t*>(data), length));
-  }
-  ASN1_TRY(js::read_latin1_string(env, der, der_copy));
-  return use(std::span<const uint8_t>(der_copy));
+  ASN1_TRY_ASSIGN(const auto octets, kept_octets(env, der, type, der_copy));
+  return use(octets);
 }
 
 napi_value encoder_constructor(napi_env env, napi_callback_info info) {

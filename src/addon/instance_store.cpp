@@ -3,6 +3,7 @@
 #include "instance_store_js.hpp"
 #include "napi/script.hpp"
 #include "napi/status.hpp"
+#include "napi/values.hpp"
 
 namespace asn1::addon {
 
@@ -23,6 +24,23 @@ Result<void> stamp(napi_env env, InstanceStore store, napi_value instance, napi_
 
 Result<napi_value> kept(napi_env env, InstanceStore store, napi_value instance) {
   return js::call_script(env, static_cast<size_t>(store), {&instance, 1});
+}
+
+Result<napi_value> keep_octets(napi_env env, std::span<const uint8_t> octets) {
+  if (octets.size() >= kLargeKept) return js::make_arraybuffer(env, octets);
+  return js::make_latin1_string(env, octets);
+}
+
+Result<std::span<const uint8_t>> kept_octets(napi_env env, napi_value value, napi_valuetype type,
+                                             Bytes& copy) {
+  if (type == napi_string) {
+    ASN1_TRY(js::read_latin1_string(env, value, copy));
+    return std::span<const uint8_t>(copy);
+  }
+  void* data = nullptr;
+  size_t length = 0;
+  ASN1_TRY(js::check(napi_get_arraybuffer_info(env, value, &data, &length)));
+  return std::span<const uint8_t>(static_cast<const uint8_t*>(data), length);
 }
 
 }  // namespace asn1::addon

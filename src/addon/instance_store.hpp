@@ -5,7 +5,9 @@
 #include <node_api.h>
 
 #include <cstddef>
+#include <span>
 
+#include "core/model.hpp"
 #include "core/result.hpp"
 
 namespace asn1::addon {
@@ -26,5 +28,15 @@ enum class InstanceStore : size_t { Encoder = 2, Decoder = 3 };
 
 // What `instance` was stamped with; undefined for anything else.
 [[nodiscard]] Result<napi_value> kept(napi_env env, InstanceStore store, napi_value instance);
+
+// Octets as an instance keeps them: a one-byte string, or from kLargeKept
+// on an ArrayBuffer of their own.
+[[nodiscard]] Result<napi_value> keep_octets(napi_env env, std::span<const uint8_t> octets);
+
+// The octets of a kept value of host type `type` (a one-byte string or an
+// ArrayBuffer): an ArrayBuffer's where they lie, a string's copied into
+// `copy`.
+[[nodiscard]] Result<std::span<const uint8_t>> kept_octets(napi_env env, napi_value value,
+                                                           napi_valuetype type, Bytes& copy);
 
 }  // namespace asn1::addon
