@@ -3,7 +3,6 @@
 // Prints the median microseconds per value over the rounds:
 //   node -e "..." | build-native/decode_harness [rounds]
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -12,29 +11,22 @@
 
 #include "addon/flat_decode.hpp"
 #include "addon/flat_tree.hpp"
+#include "bench/native/timing.hpp"
 #include "core/ber_reader.hpp"
 #include "core/classify.hpp"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Microseconds per value for one pass over all of them, each pass at least
-// 20 ms long.
+// Microseconds per value for one pass over all of them.
 double round_us(const std::vector<asn1::ByteView>& values, size_t& sink) {
-  const auto start = Clock::now();
-  size_t passes = 0;
-  std::chrono::duration<double, std::micro> elapsed{};
-  do {
+  return asn1::bench::us_per_value(values.size(), [&] {
     for (const asn1::ByteView value : values) {
       asn1::addon::FlatProgram program(value.size());
       asn1::Nesting nesting;
-      if (asn1::addon::decode_flat(asn1::classify_view(value), nesting, program)) sink += program.finish().size();
+      if (asn1::addon::decode_flat(asn1::classify_view(value), nesting, program))
+        sink += program.finish().size();
     }
-    ++passes;
-    elapsed = Clock::now() - start;
-  } while (elapsed.count() < 20'000);
-  return elapsed.count() / static_cast<double>(passes * values.size());
+  });
 }
 
 }  // namespace

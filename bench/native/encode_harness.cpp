@@ -5,7 +5,6 @@
 // little-endian. Prints the median microseconds per value over the rounds:
 //   node bench/native_encode.js [rounds]
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -14,12 +13,11 @@
 #include <span>
 #include <vector>
 
+#include "bench/native/timing.hpp"
 #include "bridge/value_program.hpp"
 #include "core/local_time.hpp"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 struct Value {
   std::span<const uint8_t> program;
@@ -59,21 +57,14 @@ std::optional<std::vector<Value>> read_values(std::span<const uint8_t> input) {
   return values;
 }
 
-// Microseconds per value for one pass over all of them, each pass at least
-// 20 ms long.
+// Microseconds per value for one pass over all of them.
 double round_us(const std::vector<Value>& values, size_t& sink) {
-  const auto start = Clock::now();
-  size_t passes = 0;
-  std::chrono::duration<double, std::micro> elapsed{};
-  do {
+  return asn1::bench::us_per_value(values.size(), [&] {
     for (const Value& value : values) {
       auto written = asn1::bridge::encode_value_program(value.program, value.kept);
       if (written) sink += written->der.size();
     }
-    ++passes;
-    elapsed = Clock::now() - start;
-  } while (elapsed.count() < 20'000);
-  return elapsed.count() / static_cast<double>(passes * values.size());
+  });
 }
 
 }  // namespace
