@@ -147,6 +147,12 @@ std::optional<DecoderRecord> make_record(uint8_t route, uint8_t fault, std::span
   }
   FakeValue value;
   const auto same_bytes = [&](std::span<const uint8_t> got) { return std::ranges::equal(got, bytes); };
+  // What ASN1toJS reads from `text`.
+  const auto der_of_text = [&](std::string text) {
+    value.type = JsType::String;
+    value.text = std::move(text);
+    return bridge::view_der_source(host, &value);
+  };
   switch (route % 8) {
     case 0:    // a Buffer, read in place
     case 1: {  // an ArrayBuffer, read in place
@@ -205,9 +211,7 @@ std::optional<DecoderRecord> make_record(uint8_t route, uint8_t fault, std::span
       const std::string text = base64_encode(bytes);
       auto record = bridge::decoder_from_base64(text);
       check(record && same_bytes(record->data));
-      value.type = JsType::String;
-      value.text = text;
-      auto der = bridge::view_der_source(host, &value);
+      auto der = der_of_text(text);
       if (!read_through(host, der)) return std::nullopt;
       check(der && same_bytes(der->bytes()));
       return std::move(*record);
@@ -216,9 +220,7 @@ std::optional<DecoderRecord> make_record(uint8_t route, uint8_t fault, std::span
       const std::string text = hex_text(bytes, route);
       auto record = bridge::decoder_from_hex(text);
       check(record && same_bytes(record->data));
-      value.type = JsType::String;
-      value.text = text;
-      auto der = bridge::view_der_source(host, &value);
+      auto der = der_of_text(text);
       if (!read_through(host, der)) return std::nullopt;
       auto base64 = base64_decode(text);
       check(der && std::ranges::equal(der->bytes(), base64 ? *base64 : record->data));
@@ -228,9 +230,7 @@ std::optional<DecoderRecord> make_record(uint8_t route, uint8_t fault, std::span
       const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
       auto base64 = bridge::decoder_from_base64(text);
       auto hex = bridge::decoder_from_hex(text);
-      value.type = JsType::String;
-      value.text = std::string(text);
-      auto der = bridge::view_der_source(host, &value);
+      auto der = der_of_text(std::string(text));
       if (!read_through(host, der)) return std::nullopt;
       if (base64) {
         check(der && std::ranges::equal(der->bytes(), base64->data));
