@@ -20,11 +20,11 @@ std::string_view as_text(ByteView bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-// The text of a character string TLV of universal tag `tag`: its own octets
-// when they are primitive UTF-8, else converted into `converted`. Fails as
+// The text of a primitive character string TLV of universal tag `tag`: its
+// own octets when they are UTF-8, else converted into `converted`. Fails as
 // character_string_value does.
 Result<std::string_view> string_text(const Tlv& tlv, uint32_t tag, std::string& converted) {
-  if (!tlv.constructed && tag != kTagBmpString && tag != kTagUniversalString) {
+  if (tag != kTagBmpString && tag != kTagUniversalString) {
     if (!is_valid_utf8(tlv.contents)) return ErrorKind::MalformedData;
     return as_text(tlv.contents);
   }
@@ -86,7 +86,9 @@ class OnePass {
       return {};
     }
     // Records of the other classes are classified by their number alone and
-    // then refused by the universal type's own rules.
+    // then refused by the universal type's own rules. What passes is
+    // primitive: the first octet of any other constructed universal TLV
+    // (0x24 for a segmented OCTET STRING) names a tag past the table.
     if (tlv.tag != universal(head.tag)) return ErrorKind::MalformedData;
     return universal_value(head, tlv);
   }
@@ -133,15 +135,9 @@ class OnePass {
           out_.named_string(head.tag, text);
         return {};
       }
-      case ValueKind::OctetString: {
-        if (!tlv.constructed) {
-          out_.buffer(tlv.contents);
-          return {};
-        }
-        ASN1_TRY_ASSIGN(Bytes octets, octet_string_value(tlv));
-        out_.buffer(std::move(octets));
+      case ValueKind::OctetString:
+        out_.buffer(tlv.contents);
         return {};
-      }
       case ValueKind::Time: {
         const bool generalized = head.tag == kTagGeneralizedTime;
         ASN1_TRY_ASSIGN(const DateTime time, time_of(tlv, generalized));
@@ -184,7 +180,6 @@ class OnePass {
 
   static Result<DateTime> time_of(const Tlv& tlv, bool generalized) {
     const TimePattern pattern = generalized ? TimePattern::Generalized : TimePattern::Utc;
-    if (tlv.constructed) return time_value(tlv, pattern);
     if (!is_valid_utf8(tlv.contents)) return ErrorKind::MalformedData;
     return parse_time(as_text(tlv.contents), pattern);
   }
@@ -249,7 +244,10 @@ class OnePass {
     if (delimit(data, delimited, tlv) && tlv.tag == universal(head.tag)) {
       if (head.tag == kTagOid && oid(tlv)) return {};
       if (head.tag == kTagSet && set(tlv)) return {};
-      if (head.tag == kTagBitString && bit_string(tlv)) return {};
+      if (head.tag == kTagBitString) {
+        bit_string(tlv);
+        return {};
+      }
     }
     return through_tree(data, depth);
   }
@@ -300,19 +298,13 @@ class OnePass {
     return true;
   }
 
-  bool bit_string(const Tlv& tlv) {
-    if (!tlv.constructed) {
-      // Primitive contents are the unused-bit octet and the bits, or nothing.
-      if (tlv.contents.empty())
-        out_.bit_string(std::nullopt, ByteView{});
-      else
-        out_.bit_string(tlv.contents[0], tlv.contents.subspan(1));
-      return true;
-    }
-    auto bits = bit_string_value(tlv);
-    if (!bits) return false;
-    out_.bit_string(bits->unused_bits, std::move(bits->bits));
-    return true;
+  // A BIT STRING TLV, which classification leaves primitive: the unused-bit
+  // octet and the bits, or nothing.
+  void bit_string(const Tlv& tlv) {
+    if (tlv.contents.empty())
+      out_.bit_string(std::nullopt, ByteView{});
+    else
+      out_.bit_string(tlv.contents[0], tlv.contents.subspan(1));
   }
 
   // A context-class first TLV: every universal alternative refuses it
