@@ -6,14 +6,6 @@
 namespace asn1::addon {
 namespace {
 
-// What a Node-API getter writes to its last argument, or its status.
-template <typename T, typename Call, typename... Given>
-Result<T> ask(Call call, napi_env env, Given... given) {
-  T out{};
-  ASN1_TRY(js::check(call(env, given..., &out)));
-  return out;
-}
-
 // The octets of a Buffer or an ArrayBuffer, by the getter of its kind.
 Result<std::span<const uint8_t>> octets(napi_status (*call)(napi_env, napi_value, void**, size_t*),
                                         napi_env env, napi_value value) {
@@ -28,16 +20,20 @@ struct NapiHost {
   napi_env env;
 
   Result<bridge::JsType> type_of(napi_value value) {
-    ASN1_TRY_ASSIGN(napi_valuetype type, ask<napi_valuetype>(napi_typeof, env, value));
+    ASN1_TRY_ASSIGN(napi_valuetype type, js::call_out<napi_valuetype>({}, napi_typeof, env, value));
     return static_cast<bridge::JsType>(type);
   }
-  Result<bool> is_array(napi_value v) { return ask<bool>(napi_is_array, env, v); }
-  Result<bool> is_buffer(napi_value v) { return ask<bool>(napi_is_buffer, env, v); }
-  Result<uint32_t> array_length(napi_value v) { return ask<uint32_t>(napi_get_array_length, env, v); }
-  Result<napi_value> element(napi_value v, uint32_t i) {
-    return ask<napi_value>(napi_get_element, env, v, i);
+  Result<bool> is_array(napi_value v) { return js::call_out<bool>({}, napi_is_array, env, v); }
+  Result<bool> is_buffer(napi_value v) { return js::call_out<bool>({}, napi_is_buffer, env, v); }
+  Result<uint32_t> array_length(napi_value v) {
+    return js::call_out<uint32_t>({}, napi_get_array_length, env, v);
   }
-  Result<uint32_t> uint32_of(napi_value v) { return ask<uint32_t>(napi_get_value_uint32, env, v); }
+  Result<napi_value> element(napi_value v, uint32_t i) {
+    return js::call_out<napi_value>({}, napi_get_element, env, v, i);
+  }
+  Result<uint32_t> uint32_of(napi_value v) {
+    return js::call_out<uint32_t>({}, napi_get_value_uint32, env, v);
+  }
   Result<std::string> text_of(napi_value v) { return js::read_text(env, v); }
   Result<std::span<const uint8_t>> buffer_bytes(napi_value v) { return octets(napi_get_buffer_info, env, v); }
   Result<std::span<const uint8_t>> arraybuffer_bytes(napi_value v) {

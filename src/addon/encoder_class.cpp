@@ -59,32 +59,27 @@ napi_value encoder_constructor(napi_env env, napi_callback_info info) {
   // JStoASN1 is creating the instance and stamps it itself.
   if (js::constructing_natively()) return nullptr;
   return js::entry_point(env, [&]() -> Result<napi_value> {
-    auto call = js::read_call<1>(env, info);
-    if (!call) return std::move(call).failure();
-    auto der = js::operation(der_from_js(env, call->args[0]));
-    if (!der) return std::move(der).failure();
-    ASN1_TRY(keep_encoded(env, call->self, *der));
-    return call->self;
+    ASN1_TRY_ASSIGN(auto call, js::read_call<1>(env, info));
+    ASN1_TRY_ASSIGN(const auto der, js::operation(der_from_js(env, call.args[0])));
+    ASN1_TRY(keep_encoded(env, call.self, der));
+    return call.self;
   });
 }
 
 napi_value to_ber(napi_env env, napi_callback_info info) {
   return js::entry_point(env, [&]() -> Result<napi_value> {
-    auto call = js::read_call<1>(env, info);
-    if (!call) return std::move(call).failure();
+    ASN1_TRY_ASSIGN(auto call, js::read_call<1>(env, info));
     // The flag has no effect; only its reading can fail.
-    auto flag = js::read_unchecked_optional_bool_arg(env, call->args[0]);
-    if (!flag) return std::move(flag).failure();
-    return with_encoded_self(env, call->self,
+    ASN1_TRY(js::read_unchecked_optional_bool_arg(env, call.args[0]));
+    return with_encoded_self(env, call.self,
                              [&](std::span<const uint8_t> der) { return js::make_arraybuffer(env, der); });
   });
 }
 
 napi_value to_base64(napi_env env, napi_callback_info info) {
   return js::entry_point(env, [&]() -> Result<napi_value> {
-    auto call = js::read_call<0>(env, info);
-    if (!call) return std::move(call).failure();
-    return with_encoded_self(env, call->self, [&](std::span<const uint8_t> der) {
+    ASN1_TRY_ASSIGN(auto call, js::read_call<0>(env, info));
+    return with_encoded_self(env, call.self, [&](std::span<const uint8_t> der) {
       return js::make_string(env, base64_encode(der));
     });
   });
@@ -101,21 +96,17 @@ const js::ClassSpec kASN1EncoderClass = {"ASN1Encoder", "ASN1Encoder", encoder_c
 
 napi_value js_to_asn1(napi_env env, napi_callback_info info) {
   return js::entry_point(env, [&]() -> Result<napi_value> {
-    auto call = js::read_call<2>(env, info);
-    if (!call) return std::move(call).failure();
+    ASN1_TRY_ASSIGN(auto call, js::read_call<2>(env, info));
     // Read before the value is looked at.
-    auto allow_undefined = js::read_optional_bool_arg(env, call->args[1]);
-    if (!allow_undefined) return std::move(allow_undefined).failure();
-    auto type = js::type_of(env, call->args[0]);
-    if (!type) return std::move(type).failure();
-    if (*type == napi_undefined) {
-      if (allow_undefined->value_or(false)) return js::make_undefined(env);
+    ASN1_TRY_ASSIGN(const auto allow_undefined, js::read_optional_bool_arg(env, call.args[1]));
+    ASN1_TRY_ASSIGN(const napi_valuetype type, js::type_of(env, call.args[0]));
+    if (type == napi_undefined) {
+      if (allow_undefined.value_or(false)) return js::make_undefined(env);
       return ErrorKind::UnknownJsArgument;
     }
-    auto der = js::operation(der_from_js(env, call->args[0]));
-    if (!der) return std::move(der).failure();
+    ASN1_TRY_ASSIGN(const auto der, js::operation(der_from_js(env, call.args[0])));
     ASN1_TRY_ASSIGN(napi_value instance, js::new_bare_instance<Encoder>(env));
-    ASN1_TRY(keep_encoded(env, instance, *der));
+    ASN1_TRY(keep_encoded(env, instance, der));
     return instance;
   });
 }

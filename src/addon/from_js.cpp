@@ -62,12 +62,11 @@ Result<std::span<const uint8_t>> uint8_array_bytes(napi_env env, napi_value arra
 // verify(program, start, end): whether the node between the offsets stands.
 napi_value verify(napi_env env, napi_callback_info info) {
   return js::entry_point(env, [&]() -> Result<napi_value> {
-    auto call = js::read_call<3>(env, info);
-    if (!call) return std::move(call).failure();
-    ASN1_TRY_ASSIGN(auto program, uint8_array_bytes(env, call->args[0]));
+    ASN1_TRY_ASSIGN(auto call, js::read_call<3>(env, info));
+    ASN1_TRY_ASSIGN(auto program, uint8_array_bytes(env, call.args[0]));
     uint32_t start = 0, end = 0;
-    ASN1_TRY(js::check(napi_get_value_uint32(env, call->args[1], &start)));
-    ASN1_TRY(js::check(napi_get_value_uint32(env, call->args[2], &end)));
+    ASN1_TRY(js::check(napi_get_value_uint32(env, call.args[1], &start)));
+    ASN1_TRY(js::check(napi_get_value_uint32(env, call.args[2], &end)));
     if (start > end || end > program.size()) return HostError{status::kInvalidArg, "node out of range"};
     return js::make_bool(env, bridge::value_node_stands(program.subspan(start, end - start)));
   });
@@ -77,11 +76,8 @@ napi_value verify(napi_env env, napi_callback_info info) {
 // the host's order; a trap's exception propagates.
 napi_value property_names(napi_env env, napi_callback_info info) {
   return js::entry_point(env, [&]() -> Result<napi_value> {
-    auto call = js::read_call<1>(env, info);
-    if (!call) return std::move(call).failure();
-    napi_value keys;
-    ASN1_TRY(js::check(napi_get_property_names(env, call->args[0], &keys)));
-    return keys;
+    ASN1_TRY_ASSIGN(auto call, js::read_call<1>(env, info));
+    return js::call_out<napi_value>({}, napi_get_property_names, env, call.args[0]);
   });
 }
 
@@ -89,9 +85,8 @@ napi_value property_names(napi_env env, napi_callback_info info) {
 // innermost conversion.
 napi_value keep(napi_env env, napi_callback_info info) {
   return js::entry_point(env, [&]() -> Result<napi_value> {
-    auto call = js::read_call<1>(env, info);
-    if (!call) return std::move(call).failure();
-    ASN1_TRY_ASSIGN(auto bytes, uint8_array_bytes(env, call->args[0]));
+    ASN1_TRY_ASSIGN(auto call, js::read_call<1>(env, info));
+    ASN1_TRY_ASSIGN(auto bytes, uint8_array_bytes(env, call.args[0]));
     if (kept_octets.empty()) return corrupt();
     kept_octets.back().emplace_back(bytes.begin(), bytes.end());
     return js::make_undefined(env);
@@ -130,9 +125,8 @@ Result<void> install_from_js(napi_env env) {
   ASN1_TRY_ASSIGN(setup[4], make_function(env, "propertyNames", property_names));
   ASN1_TRY_ASSIGN(setup[5], make_function(env, "keep", keep));
   ASN1_TRY_ASSIGN(setup[6], any_text_kind_names(env));
-  auto slot = js::compile_script(env, kReadValueSource, setup);
-  if (!slot) return std::move(slot).failure();
-  if (*slot != kReaderSlot) return HostError{status::kGenericFailure, "value reader compiled out of order"};
+  ASN1_TRY_ASSIGN(const size_t slot, js::compile_script(env, kReadValueSource, setup));
+  if (slot != kReaderSlot) return HostError{status::kGenericFailure, "value reader compiled out of order"};
   return {};
 }
 

@@ -13,11 +13,9 @@ namespace {
 
 napi_value iterator_len(napi_env env, napi_callback_info info) {
   return js::entry_point(env, [&]() -> Result<napi_value> {
-    auto call = js::read_call<0>(env, info);
-    if (!call) return std::move(call).failure();
-    auto record = js::unwrap<SequenceIterator>(env, call->self);
-    if (!record) return std::move(record).failure();
-    return js::make_bigint_u64(env, (*record)->count);
+    ASN1_TRY_ASSIGN(auto call, js::read_call<0>(env, info));
+    ASN1_TRY_ASSIGN(const SequenceIterator* record, js::unwrap<SequenceIterator>(env, call.self));
+    return js::make_bigint_u64(env, record->count);
   });
 }
 

@@ -47,9 +47,8 @@ Result<napi_value> program_to_js(napi_env env, FlatProgram& flat) {
 }
 
 Result<void> install_to_js(napi_env env) {
-  auto slot = js::compile_script(env, kMaterializeSource);
-  if (!slot) return std::move(slot).failure();
-  if (*slot != kMaterializerSlot)
+  ASN1_TRY_ASSIGN(const size_t slot, js::compile_script(env, kMaterializeSource));
+  if (slot != kMaterializerSlot)
     return HostError{status::kGenericFailure, "materialiser compiled out of order"};
   return {};
 }

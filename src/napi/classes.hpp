@@ -82,9 +82,8 @@ template <typename T>
 // holds nothing or another class's object.
 template <typename T>
 [[nodiscard]] Result<T*> unwrap(napi_env env, napi_value self) {
-  auto native = detail::unwrap(env, self, ClassTraits<T>::kTag, ClassTraits<T>::kJsName);
-  if (!native) return std::move(native).failure();
-  return static_cast<T*>(*native);
+  ASN1_TRY_ASSIGN(void* native, detail::unwrap(env, self, ClassTraits<T>::kTag, ClassTraits<T>::kJsName));
+  return static_cast<T*>(native);
 }
 
 }  // namespace asn1::js

@@ -57,10 +57,9 @@ class BorrowedBuffer {
 [[nodiscard]] Result<std::pair<napi_value, uint8_t*>> new_arraybuffer(napi_env env, size_t size);
 template <typename Fill>
 [[nodiscard]] Result<napi_value> make_arraybuffer(napi_env env, size_t size, Fill&& fill) {
-  auto created = new_arraybuffer(env, size);
-  if (!created) return std::move(created).failure();
-  if (size != 0) fill(created->second);
-  return created->first;
+  ASN1_TRY_ASSIGN(const auto created, new_arraybuffer(env, size));
+  if (size != 0) fill(created.second);
+  return created.first;
 }
 [[nodiscard]] Result<napi_value> make_string(napi_env env, std::string_view text);
 // A one-byte string whose characters are the octets.
