@@ -56,9 +56,7 @@ void install_class(napi_env env, napi_value exports, const js::ClassSpec& defini
   auto cls = js::define_class(env, definition);
   if (!cls) return js::throw_failure(env, cls.failure());
   if (napi_status s = napi_set_named_property(env, exports, definition.js_name, *cls); s != napi_ok)
-    throw_host(env, s,
-               std::string("Failed to register class `") + definition.js_name + "` generate by struct `" +
-                   definition.native_name + "`");
+    throw_host(env, s, js::registration_failure(definition));
 }
 
 }  // namespace

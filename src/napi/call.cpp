@@ -5,14 +5,6 @@
 #include "napi/values.hpp"
 
 namespace asn1::js {
-namespace {
-
-HostError host(napi_status status, std::string message) {
-  return {static_cast<int>(status), std::move(message)};
-}
-
-}  // namespace
-
 Result<napi_valuetype> type_of(napi_env env, napi_value value) {
   return call_out<napi_valuetype>("Failed to detect napi value type", napi_typeof, env, value);
 }
@@ -20,7 +12,7 @@ Result<napi_valuetype> type_of(napi_env env, napi_value value) {
 Result<void> expect_type(napi_env env, napi_value value, napi_valuetype expected) {
   ASN1_TRY_ASSIGN(napi_valuetype type, type_of(env, value));
   if (type == expected) return {};
-  return host(napi_invalid_arg, type_mismatch_message(expected, type));
+  return host_error(napi_invalid_arg, type_mismatch_message(expected, type));
 }
 
 Result<int64_t> read_int64_arg(napi_env env, napi_value value) {
@@ -33,8 +25,8 @@ Result<std::string> read_string_arg(napi_env env, napi_value value) {
   ASN1_TRY(expect_type(env, value, napi_string));
   auto text = read_text(env, value);
   if (!text)
-    return host(static_cast<napi_status>(text.failure().host()->status),
-                "Failed to convert a JavaScript value into a string");
+    return host_error(static_cast<napi_status>(text.failure().host()->status),
+                      "Failed to convert a JavaScript value into a string");
   return text;
 }
 
@@ -54,7 +46,7 @@ Result<std::optional<bool>> read_optional_bool(napi_env env, napi_value value, b
   ASN1_TRY_ASSIGN(napi_valuetype type, call_out<napi_valuetype>(typeof_failure, napi_typeof, env, value));
   if (type == napi_undefined || type == napi_null) return std::optional<bool>{};
   if (checked && type != napi_boolean)
-    return host(napi_invalid_arg, optional_mismatch_message(napi_boolean, type));
+    return host_error(napi_invalid_arg, optional_mismatch_message(napi_boolean, type));
   ASN1_TRY_ASSIGN(bool flag, call_out<bool>("Failed to convert a JavaScript value into a boolean",
                                             napi_get_value_bool, env, value));
   return std::optional<bool>{flag};

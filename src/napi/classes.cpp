@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "napi/status.hpp"
+
 namespace asn1::js {
 namespace {
 
@@ -9,10 +11,6 @@ thread_local bool native_construction = false;
 
 constexpr napi_property_attributes kInstanceMethod =
     static_cast<napi_property_attributes>(napi_writable | napi_enumerable | napi_configurable);
-
-HostError host(napi_status status, std::string message) {
-  return {static_cast<int>(status), std::move(message)};
-}
 
 void delete_env_state(napi_env env, void* data, void*) {
   auto* state = static_cast<EnvState*>(data);
@@ -29,10 +27,8 @@ napi_property_descriptor static_descriptor(const MethodSpec& method) {
 // An instance method as a named function value on the prototype.
 Result<napi_property_descriptor> instance_descriptor(napi_env env, const MethodSpec& method) {
   napi_value function;
-  if (napi_status s =
-          napi_create_function(env, method.name, NAPI_AUTO_LENGTH, method.callback, nullptr, &function);
-      s != napi_ok)
-    return HostError{static_cast<int>(s), ""};
+  ASN1_TRY(
+      check(napi_create_function(env, method.name, NAPI_AUTO_LENGTH, method.callback, nullptr, &function)));
   return napi_property_descriptor{method.name, nullptr,  nullptr,         nullptr,
                                   nullptr,     function, kInstanceMethod, nullptr};
 }
@@ -55,9 +51,13 @@ napi_value no_constructor(napi_env env, napi_callback_info) {
   return nullptr;
 }
 
+std::string registration_failure(const ClassSpec& definition) {
+  return std::string("Failed to register class `") + definition.js_name + "` generate by struct `" +
+         definition.native_name + "`";
+}
+
 Result<napi_value> define_class(napi_env env, const ClassSpec& definition) {
-  const std::string failure = std::string("Failed to register class `") + definition.js_name +
-                              "` generate by struct `" + definition.native_name + "`";
+  const std::string failure = registration_failure(definition);
   std::vector<napi_property_descriptor> statics, instance;
   for (const auto& method : definition.methods) {
     if (method.is_static) {
@@ -69,23 +69,19 @@ Result<napi_value> define_class(napi_env env, const ClassSpec& definition) {
     instance.push_back(*descriptor);
   }
   napi_value cls;
-  if (napi_status s = napi_define_class(env, definition.js_name, NAPI_AUTO_LENGTH,
-                                        definition.constructor ? definition.constructor : no_constructor,
-                                        nullptr, statics.size(), statics.data(), &cls);
-      s != napi_ok)
-    return host(s, failure);
+  ASN1_TRY(check(napi_define_class(env, definition.js_name, NAPI_AUTO_LENGTH,
+                                   definition.constructor ? definition.constructor : no_constructor, nullptr,
+                                   statics.size(), statics.data(), &cls),
+                 failure));
   // Instance methods go on the prototype as plain functions, so that a call
   // with a foreign `this` reaches our own type-tag check and its message.
   if (!instance.empty()) {
     napi_value prototype;
-    if (napi_status s = napi_get_named_property(env, cls, "prototype", &prototype); s != napi_ok)
-      return host(s, failure);
-    if (napi_status s = napi_define_properties(env, prototype, instance.size(), instance.data());
-        s != napi_ok)
-      return host(s, failure);
+    ASN1_TRY(check(napi_get_named_property(env, cls, "prototype", &prototype), failure));
+    ASN1_TRY(check(napi_define_properties(env, prototype, instance.size(), instance.data()), failure));
   }
   napi_ref ref;
-  if (napi_status s = napi_create_reference(env, cls, 1, &ref); s != napi_ok) return host(s, failure);
+  ASN1_TRY(check(napi_create_reference(env, cls, 1, &ref), failure));
   env_state(env).constructors.emplace_back(definition.js_name, ref);
   return cls;
 }
@@ -96,23 +92,23 @@ Result<napi_value> instantiate(napi_env env, const char* js_name, const char* lo
   const auto& constructors = env_state(env).constructors;
   auto found = std::find_if(constructors.begin(), constructors.end(),
                             [&](const auto& entry) { return entry.first == js_name; });
-  if (found == constructors.end()) return host(napi_invalid_arg, lookup_failure);
+  if (found == constructors.end()) return host_error(napi_invalid_arg, lookup_failure);
   napi_value constructor;
   if (napi_status s = napi_get_reference_value(env, found->second, &constructor);
       s != napi_ok || !constructor)
-    return host(s == napi_ok ? napi_generic_failure : s,
-                std::string("Failed to get constructor reference of class `") + js_name + "`");
+    return host_error(s == napi_ok ? napi_generic_failure : s,
+                      std::string("Failed to get constructor reference of class `") + js_name + "`");
   native_construction = true;
   napi_value instance;
   napi_status s = napi_new_instance(env, constructor, 0, nullptr, &instance);
   native_construction = false;
-  if (s != napi_ok) return host(s, std::string("Failed to construct class `") + js_name + "`");
+  ASN1_TRY(check(s, std::string("Failed to construct class `") + js_name + "`"));
   return instance;
 }
 
 HostError unwrap_failure(const char* js_name, napi_status status) {
-  return host(status,
-              std::string("Failed to unwrap exclusive reference of `") + js_name + "` type from napi value");
+  return host_error(
+      status, std::string("Failed to unwrap exclusive reference of `") + js_name + "` type from napi value");
 }
 
 Result<void*> unwrap(napi_env env, napi_value object, const napi_type_tag& tag, const char* js_name) {

@@ -43,6 +43,8 @@ void install_env_state(napi_env env);
 // Defines the class (static methods on the constructor, instance methods on
 // the prototype), records its constructor and returns it.
 [[nodiscard]] Result<napi_value> define_class(napi_env env, const ClassSpec& definition);
+// The message of any failure to define or export the class.
+std::string registration_failure(const ClassSpec& definition);
 
 // The constructor of classes without one: refuses `new`.
 napi_value no_constructor(napi_env env, napi_callback_info info);

@@ -11,10 +11,15 @@
 
 namespace asn1::js {
 
+// The failure of a Node-API call that returned `status`.
+[[nodiscard]] inline HostError host_error(napi_status status, std::string message = {}) {
+  return {static_cast<int>(status), std::move(message)};
+}
+
 // Ok when the call succeeded; otherwise a host error with its status.
 [[nodiscard]] inline Result<void> check(napi_status status, std::string_view message = {}) {
   if (status == napi_ok) return {};
-  return HostError{static_cast<int>(status), std::string(message)};
+  return host_error(status, std::string(message));
 }
 
 // What a Node-API call writes to its last argument, or a host error with the

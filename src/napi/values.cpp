@@ -11,10 +11,6 @@
 namespace asn1::js {
 namespace {
 
-HostError host(napi_status status, std::string message = {}) {
-  return {static_cast<int>(status), std::move(message)};
-}
-
 // Byte results up to this size are copied into the JavaScript heap: cheaper
 // than an external buffer, whose finalizer costs the garbage collector.
 constexpr size_t kCopyBelow = 16 * 1024;
@@ -49,8 +45,8 @@ Result<void> read_latin1_string(napi_env env, napi_value value, Bytes& octets) {
 Result<BorrowedBuffer> BorrowedBuffer::borrow(napi_env env, napi_value buffer) {
   void* data = nullptr;
   size_t length = 0;
-  if (napi_status s = napi_get_buffer_info(env, buffer, &data, &length); s != napi_ok)
-    return host(s, "Failed to get Buffer pointer and length");
+  ASN1_TRY(
+      check(napi_get_buffer_info(env, buffer, &data, &length), "Failed to get Buffer pointer and length"));
   ASN1_TRY_ASSIGN(napi_ref ref, call_out<napi_ref>("Failed to create reference from Buffer",
                                                    napi_create_reference, env, buffer, 1));
   return BorrowedBuffer(env, ref, {static_cast<const uint8_t*>(data), length});
@@ -70,20 +66,17 @@ BorrowedBuffer::~BorrowedBuffer() {
 
 Result<BorrowedBuffer> read_buffer_arg(napi_env env, napi_value value) {
   ASN1_TRY_ASSIGN(bool buffer, call_out<bool>("Failed to validate napi buffer", napi_is_buffer, env, value));
-  if (!buffer) return host(napi_invalid_arg, "Expected a Buffer value");
+  if (!buffer) return host_error(napi_invalid_arg, "Expected a Buffer value");
   return BorrowedBuffer::borrow(env, value);
 }
 
 Result<napi_value> make_bigint(napi_env env, const BigInt& value) {
-  napi_value out;
   const auto& words = value.words();
   // The host wants a word pointer even for zero, which has no words.
   static constexpr uint64_t kNoWords = 0;
   const uint64_t* data = words.empty() ? &kNoWords : words.data();
-  if (napi_status s = napi_create_bigint_words(env, value.is_negative() ? 1 : 0, words.size(), data, &out);
-      s != napi_ok)
-    return host(s);
-  return out;
+  return call_out<napi_value>({}, napi_create_bigint_words, env, value.is_negative() ? 1 : 0, words.size(),
+                              data);
 }
 
 Result<napi_value> make_bigint_u64(napi_env env, uint64_t value) {
@@ -92,9 +85,9 @@ Result<napi_value> make_bigint_u64(napi_env env, uint64_t value) {
 
 Result<napi_value> make_buffer_copy(napi_env env, std::span<const uint8_t> bytes) {
   napi_value out;
-  napi_status s = bytes.empty() ? napi_create_buffer(env, 0, nullptr, &out)
-                                : napi_create_buffer_copy(env, bytes.size(), bytes.data(), nullptr, &out);
-  if (s != napi_ok) return host(s, "Failed to create napi buffer");
+  ASN1_TRY(check(bytes.empty() ? napi_create_buffer(env, 0, nullptr, &out)
+                               : napi_create_buffer_copy(env, bytes.size(), bytes.data(), nullptr, &out),
+                 "Failed to create napi buffer"));
   return out;
 }
 
@@ -109,19 +102,19 @@ Result<napi_value> make_buffer(napi_env env, Bytes bytes) {
     return out;
   }
   if (s == napi_no_external_buffers_allowed) return make_buffer_copy(env, *owned);
-  return host(s, "Failed to create napi buffer");
+  return host_error(s, "Failed to create napi buffer");
 }
 
 Result<std::pair<napi_value, uint8_t*>> new_arraybuffer(napi_env env, size_t size) {
   napi_value out;
   void* data = nullptr;
   if (size < kUnfilledFrom) {
-    if (napi_status s = napi_create_arraybuffer(env, size, &data, &out); s != napi_ok) return host(s);
+    ASN1_TRY(check(napi_create_arraybuffer(env, size, &data, &out)));
     return std::pair(out, static_cast<uint8_t*>(data));
   }
   // A Buffer's own ArrayBuffer, exactly `size` long.
   napi_value buffer;
-  if (napi_status s = napi_create_buffer(env, size, &data, &buffer); s != napi_ok) return host(s);
+  ASN1_TRY(check(napi_create_buffer(env, size, &data, &buffer)));
   ASN1_TRY(check(napi_get_typedarray_info(env, buffer, nullptr, nullptr, nullptr, &out, nullptr)));
   return std::pair(out, static_cast<uint8_t*>(data));
 }
@@ -170,9 +163,8 @@ Result<napi_value> make_array(napi_env env, size_t length) {
 }
 
 Result<void> set_element(napi_env env, napi_value array, uint32_t index, napi_value value) {
-  if (napi_status s = napi_set_element(env, array, index, value); s != napi_ok)
-    return host(s, "Failed to set element with index `" + std::to_string(index) + "`");
-  return {};
+  return check(napi_set_element(env, array, index, value),
+               "Failed to set element with index `" + std::to_string(index) + "`");
 }
 
 Result<napi_value> make_object(napi_env env) { return call_out<napi_value>({}, napi_create_object, env); }

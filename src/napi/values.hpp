@@ -20,7 +20,6 @@ namespace asn1::js {
 
 // Text reading: the UTF-8 form of a JavaScript string.
 [[nodiscard]] Result<std::string> read_text(napi_env env, napi_value value);
-// napi_coerce_to_string, then text reading.
 // The characters of a one-byte string, as octets, into `octets`.
 [[nodiscard]] Result<void> read_latin1_string(napi_env env, napi_value value, Bytes& octets);
 
