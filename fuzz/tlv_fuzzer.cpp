@@ -3,12 +3,13 @@
 // primitive contents and end-of-contents octets, each child starting where
 // the one before it ended. Where the value decoder's TLV reader can follow
 // the nesting, it delimits every node the same way, within its parent. The
-// words handed to JavaScript say the same of every node, and need room for
-// all of them.
+// words handed to JavaScript say the same of every node, in the scratch
+// when they fit and in room of their own when not.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "bridge/tlv_words.hpp"
@@ -79,15 +80,34 @@ void check_reader_agrees(std::span<const uint8_t> input, const std::vector<asn1:
     check_reader_agrees(input, nodes, child, contents_end);
 }
 
-// The words of the nodes, written into room for exactly them, and refused
-// by room for one node fewer.
-void check_words(const std::vector<asn1::TlvNode>& nodes) {
+// The words parseWords hands JavaScript: in the scratch exactly when they
+// fit (the scratch here has room for every node, or one node fewer for input
+// of odd size), else in room of their own of exactly their size. They say
+// the same of every node as the node itself. Input the parser refuses gives
+// no words and the same fault.
+void check_words(std::span<const uint8_t> input, bool parsed, const std::vector<asn1::TlvNode>& nodes,
+                 const asn1::TlvFault& fault) {
   using asn1::bridge::TlvFlag;
   using asn1::bridge::TlvWord;
   constexpr size_t kPerNode = asn1::bridge::kTlvWordsPerNode;
-  std::vector<uint32_t> words(nodes.size() * kPerNode);
-  check(!asn1::bridge::write_tlv_words(nodes, std::span(words).first(words.size() - kPerNode)));
-  check(asn1::bridge::write_tlv_words(nodes, words));
+  const size_t scratch_nodes = nodes.size() - (parsed && input.size() % 2 ? 1 : 0);
+  std::vector<uint32_t> scratch(scratch_nodes * kPerNode), own;
+  const auto own_room = [&](size_t count) -> asn1::Result<std::span<uint32_t>> {
+    check(own.empty() && count == nodes.size() * kPerNode);
+    own.resize(count);
+    return std::span(own);
+  };
+  asn1::TlvFault handed_fault;
+  auto written = asn1::bridge::parse_tlv_words(input, scratch, own_room, handed_fault);
+  check(written.ok() && written->has_value() == parsed);
+  if (!parsed) {
+    check(handed_fault.message == fault.message && handed_fault.offset == fault.offset);
+    const std::string suffix = " (at offset " + std::to_string(fault.offset) + ")";
+    check(fault.display() == fault.message + suffix);
+    return;
+  }
+  check((*written)->nodes == nodes.size() && (*written)->in_scratch == (scratch_nodes == nodes.size()));
+  const std::vector<uint32_t>& words = (*written)->in_scratch ? scratch : own;
   for (size_t i = 0; i < nodes.size(); ++i) {
     const asn1::TlvNode& node = nodes[i];
     const auto word = [&](TlvWord at) { return words[i * kPerNode + static_cast<size_t>(at)]; };
@@ -107,7 +127,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> input(data, size);
   std::vector<asn1::TlvNode> nodes;
   asn1::TlvFault fault;
-  if (!asn1::parse_tlv_tree(input, nodes, fault)) {
+  const bool parsed = asn1::parse_tlv_tree(input, nodes, fault);
+  check_words(input, parsed, nodes, fault);
+  if (!parsed) {
     check(!fault.message.empty() && fault.offset <= size);
     return 0;
   }
@@ -115,7 +137,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(rebuilder.rebuild(0, 0) == nodes.size());
   check(rebuilder.out.size() == size && std::equal(rebuilder.out.begin(), rebuilder.out.end(), data));
   check(rebuilder.max_depth <= asn1::kMaxDepth);
-  check_words(nodes);
   // The reader bounds indefinite nesting one level tighter.
   if (rebuilder.max_depth < asn1::kMaxDepth) check_reader_agrees(input, nodes, 0, size);
   return 0;

@@ -5,23 +5,16 @@
 #include "addon/tlv_structure.hpp"
 
 #include <string>
-#include <vector>
 
 #include "bridge/tlv_words.hpp"
-#include "core/tlv_tree.hpp"
 #include "napi/call.hpp"
 #include "napi/script.hpp"
 #include "napi/status.hpp"
+#include "napi/values.hpp"
 #include "tlv_nodes_js.hpp"
 
 namespace asn1::addon {
 namespace {
-
-using bridge::kTlvWordsPerNode;
-
-// The nodes of the last call, kept for the next one unless they grew past
-// what a large certificate chain needs.
-constexpr size_t kKeptNodes = 1 << 16;
 
 // The bytes of a Uint8Array (a Buffer included) or an ArrayBuffer, read in
 // place: no JavaScript runs while the parser holds them.
@@ -63,7 +56,7 @@ Result<std::span<uint32_t>> attached_words(napi_env env, napi_value value) {
 
 // The fault thrown as an Error with code "GenericFailure" and its `offset`.
 Result<void> throw_fault(napi_env env, const TlvFault& fault) {
-  const std::string message = fault.message + " (at offset " + std::to_string(fault.offset) + ")";
+  const std::string message = fault.display();
   napi_value code, text, offset, error;
   ASN1_TRY(js::check(napi_create_string_utf8(env, "GenericFailure", NAPI_AUTO_LENGTH, &code)));
   ASN1_TRY(js::check(napi_create_string_utf8(env, message.data(), message.size(), &text)));
@@ -73,43 +66,31 @@ Result<void> throw_fault(napi_env env, const TlvFault& fault) {
   return js::check(napi_throw(env, error));
 }
 
-// The node count when the words fit in `scratch`, otherwise a new Uint32Array holding them.
-Result<napi_value> words_result(napi_env env, const std::vector<TlvNode>& nodes,
-                                std::span<uint32_t> scratch) {
-  napi_value result;
-  if (bridge::write_tlv_words(nodes, scratch)) {
-    ASN1_TRY(js::check(napi_create_uint32(env, static_cast<uint32_t>(nodes.size()), &result)));
-    return result;
-  }
-  const size_t count = nodes.size() * kTlvWordsPerNode;
-  void* data = nullptr;
-  napi_value buffer;
-  ASN1_TRY(js::check(napi_create_arraybuffer(env, count * sizeof(uint32_t), &data, &buffer)));
-  if (!bridge::write_tlv_words(nodes, std::span<uint32_t>(static_cast<uint32_t*>(data), count)))
-    return HostError{status::kGenericFailure, "parseTLV: the words do not fit their own buffer"};
-  ASN1_TRY(js::check(napi_create_typedarray(env, napi_uint32_array, count, buffer, 0, &result)));
-  return result;
-}
-
-// parseWords(bytes, scratch): parses `bytes` and returns the words of its
-// nodes (see words_result), `scratch` being the script's own Uint32Array,
-// asked for its memory on every call. Throws the fault of input it cannot read.
+// parseWords(bytes, scratch): parses `bytes` and returns the node count when
+// their words fit in `scratch`, the script's own Uint32Array, asked for its
+// memory on every call; otherwise a new Uint32Array holding them. Throws the
+// fault of input it cannot read.
 napi_value parse_words(napi_env env, napi_callback_info info) {
   return js::entry_point(env, [&]() -> Result<napi_value> {
     ASN1_TRY_ASSIGN(auto call, js::read_call<2>(env, info));
     ASN1_TRY_ASSIGN(auto bytes, view_bytes(env, call.args[0]));
     ASN1_TRY_ASSIGN(auto scratch, attached_words(env, call.args[1]));
-    // Each environment runs on one thread, and no JavaScript runs between
-    // the parse and the copy, so one vector per thread serves every call.
-    thread_local std::vector<TlvNode> nodes;
+    napi_value own_words = nullptr;
+    const auto own_room = [&](size_t count) -> Result<std::span<uint32_t>> {
+      void* data = nullptr;
+      napi_value buffer;
+      ASN1_TRY(js::check(napi_create_arraybuffer(env, count * sizeof(uint32_t), &data, &buffer)));
+      ASN1_TRY(js::check(napi_create_typedarray(env, napi_uint32_array, count, buffer, 0, &own_words)));
+      return std::span<uint32_t>(static_cast<uint32_t*>(data), count);
+    };
     TlvFault fault;
-    Result<napi_value> result = napi_value{nullptr};
-    if (parse_tlv_tree(bytes, nodes, fault))
-      result = words_result(env, nodes, scratch);
-    else if (auto thrown = throw_fault(env, fault); !thrown)
-      result = std::move(thrown).failure();
-    if (nodes.capacity() > kKeptNodes) std::vector<TlvNode>().swap(nodes);
-    return result;
+    ASN1_TRY_ASSIGN(const auto written, bridge::parse_tlv_words(bytes, scratch, own_room, fault));
+    if (!written) {
+      ASN1_TRY(throw_fault(env, fault));
+      return napi_value{nullptr};
+    }
+    if (!written->in_scratch) return own_words;
+    return js::make_uint32(env, static_cast<uint32_t>(written->nodes));
   });
 }
 

@@ -1,6 +1,19 @@
 #include "bridge/tlv_words.hpp"
 
 namespace asn1::bridge {
+namespace {
+
+constexpr size_t kKeptNodes = 1 << 16;
+
+thread_local std::vector<TlvNode> thread_nodes;
+
+}  // namespace
+
+ThreadTlvNodes::ThreadTlvNodes() : nodes_(thread_nodes) {}
+
+ThreadTlvNodes::~ThreadTlvNodes() {
+  if (nodes_.capacity() > kKeptNodes) std::vector<TlvNode>().swap(nodes_);
+}
 
 bool write_tlv_words(std::span<const TlvNode> nodes, std::span<uint32_t> out) {
   if (out.size() / kTlvWordsPerNode < nodes.size()) return false;

@@ -32,6 +32,9 @@ struct TlvNode {
 struct TlvFault {
   std::string message;
   size_t offset = 0;
+
+  // "{message} (at offset {offset})", the text it is thrown with.
+  std::string display() const { return message + " (at offset " + std::to_string(offset) + ")"; }
 };
 
 // kMaxTlvInput keeps every offset and length a 32-bit number, the width the
@@ -39,10 +42,9 @@ struct TlvFault {
 inline constexpr size_t kMaxTlvInput = 0xFFFFFFFF;
 
 // Reads exactly one complete BER TLV covering all of `input` into `nodes`
-// (cleared first, its capacity kept for the next call). Returns true on success; false with `fault` set when the
-// input is empty, truncated, has a length past its end or past its parent,
-// trailing octets, an indefinite length on a primitive, a missing
-// end-of-contents, or nests deeper than kMaxDepth. Linear in the input and
+// (cleared first, its capacity kept for the next call). Returns true on success; false with `fault` set when
+// the input is empty, truncated, has a length past its end or past its parent, trailing octets, an indefinite
+// length on a primitive, a missing end-of-contents, or nests deeper than kMaxDepth. Linear in the input and
 // not recursive.
 [[nodiscard]] bool parse_tlv_tree(std::span<const uint8_t> input, std::vector<TlvNode>& nodes,
                                   TlvFault& fault);
