@@ -119,8 +119,8 @@ Result<napi_value> any_text_kind_names(napi_env env) {
 Result<void> install_from_js(napi_env env) {
   std::array<napi_value, 7> setup;
   ASN1_TRY_ASSIGN(setup[0], js::make_int64(env, static_cast<int64_t>(kMaxDepth)));
-  ASN1_TRY_ASSIGN(setup[1], js::make_int64(env, bridge::min_date_millis()));
-  ASN1_TRY_ASSIGN(setup[2], js::make_int64(env, bridge::max_date_millis()));
+  ASN1_TRY_ASSIGN(setup[1], js::make_int64(env, bridge::kMinDateMillis));
+  ASN1_TRY_ASSIGN(setup[2], js::make_int64(env, bridge::kMaxDateMillis));
   ASN1_TRY_ASSIGN(setup[3], make_function(env, "verify", verify));
   ASN1_TRY_ASSIGN(setup[4], make_function(env, "propertyNames", property_names));
   ASN1_TRY_ASSIGN(setup[5], make_function(env, "keep", keep));

@@ -20,9 +20,6 @@
 namespace asn1::bridge {
 namespace {
 
-const int64_t kMinMillis = days_from_civil(kMinYear, 1, 1) * 86'400'000;
-const int64_t kMaxMillis = days_from_civil(kMaxYear + 1, 1, 1) * 86'400'000 - 1;
-
 HostError corrupt() { return {status::kGenericFailure, "asn1-native: corrupt value program"}; }
 
 HostError nesting_too_deep() {
@@ -53,7 +50,7 @@ int64_t host_int64(double number) {
 std::optional<DateTime> instant_of(double millis) {
   if (std::isnan(millis)) return std::nullopt;
   const int64_t whole = host_int64(millis);
-  if (whole < kMinMillis || whole > kMaxMillis) return std::nullopt;
+  if (whole < kMinDateMillis || whole > kMaxDateMillis) return std::nullopt;
   return from_unix_millis(whole);
 }
 
@@ -596,9 +593,6 @@ bool value_node_stands(std::span<const uint8_t> program) {
   ProgramReader reader(program, {}, thread_plan);
   return reader.node(0).ok() && reader.at_end();
 }
-
-int64_t min_date_millis() { return kMinMillis; }
-int64_t max_date_millis() { return kMaxMillis; }
 
 void fill_gaps(std::span<const uint8_t> der, std::span<const Gap> gaps, std::span<const Bytes> kept,
                uint8_t* out) {

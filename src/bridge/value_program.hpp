@@ -8,6 +8,7 @@
 #include <span>
 
 #include "bridge/value_ops.hpp"
+#include "core/datetime.hpp"
 #include "core/model.hpp"
 #include "core/result.hpp"
 
@@ -55,7 +56,7 @@ void fill_gaps(std::span<const uint8_t> der, std::span<const Gap> gaps, std::spa
 [[nodiscard]] bool value_node_stands(std::span<const uint8_t> program);
 
 // The range of Date milliseconds whose instants a DateTime holds.
-int64_t min_date_millis();
-int64_t max_date_millis();
+inline constexpr int64_t kMinDateMillis = days_from_civil(kMinYear, 1, 1) * 86'400'000;
+inline constexpr int64_t kMaxDateMillis = days_from_civil(kMaxYear + 1, 1, 1) * 86'400'000 - 1;
 
 }  // namespace asn1::bridge
