@@ -13,6 +13,8 @@
 //    every program the writer reads;
 //  - written with the kept byte strings left out, the gaps, filled with
 //    them here and by the writer's own fill_gaps, give the same DER.
+// The kept byte strings are kept as users' conversions keep them, in a
+// scope of this thread, which refuses them when no conversion is open.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -20,6 +22,7 @@
 #include <optional>
 #include <span>
 
+#include "bridge/kept_octets.hpp"
 #include "bridge/tree_program.hpp"
 #include "bridge/value_program.hpp"
 #include "core/classify.hpp"
@@ -123,7 +126,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   if (size == 0) return 0;
   // The first octet says how many of the kept strings the program names.
-  const auto kept = std::span(kept_strings()).first(bytes[0] % 3);
+  const auto strings = std::span(kept_strings()).first(bytes[0] % 3);
+  check(!bridge::keep_for_conversion(strings.empty() ? Bytes() : strings[0]).ok());
+  bridge::KeptScope scope;
+  for (const Bytes& string : strings) check(bridge::keep_for_conversion(string).ok());
+  const std::span<const Bytes> kept = scope.kept();
+  check(std::ranges::equal(kept, strings));
   const std::span<const uint8_t> program(bytes + 1, size - 1);
   // The reader's check of one node (its `verify`) passes every program the
   // writer reads, refused or not.

@@ -3,8 +3,8 @@
 #include "addon/from_js.hpp"
 
 #include <array>
-#include <vector>
 
+#include "bridge/kept_octets.hpp"
 #include "bridge/value_program.hpp"
 #include "core/limits.hpp"
 #include "core/text.hpp"
@@ -30,32 +30,13 @@ static_assert(same_type(JsType::Undefined, napi_undefined) && same_type(JsType::
 // The reader is the second script compiled into each environment.
 constexpr size_t kReaderSlot = 1;
 
-HostError corrupt() { return {status::kGenericFailure, "asn1-native: corrupt value program"}; }
-
-// The byte strings handed over by the reader of each conversion running on
-// this thread, innermost last: a getter may start a conversion of its own.
-thread_local std::vector<std::vector<Bytes>> kept_octets;
-
-// Opens a conversion's list of kept byte strings and closes it however the
-// conversion ends.
-class KeptScope {
- public:
-  KeptScope() { kept_octets.emplace_back(); }
-  ~KeptScope() { kept_octets.pop_back(); }
-  KeptScope(const KeptScope&) = delete;
-  KeptScope& operator=(const KeptScope&) = delete;
-
-  std::span<const Bytes> kept() const { return kept_octets.back(); }
-  std::vector<Bytes> take() const { return std::move(kept_octets.back()); }
-};
-
 // The octets of a Uint8Array the reader made; anything else is a corrupt program.
 Result<std::span<const uint8_t>> uint8_array_bytes(napi_env env, napi_value array) {
   napi_typedarray_type type;
   size_t length = 0;
   void* data = nullptr;
   ASN1_TRY(js::check(napi_get_typedarray_info(env, array, &type, &length, &data, nullptr, nullptr)));
-  if (type != napi_uint8_array) return corrupt();
+  if (type != napi_uint8_array) return bridge::corrupt_program();
   return std::span<const uint8_t>(static_cast<const uint8_t*>(data), length);
 }
 
@@ -87,8 +68,7 @@ napi_value keep(napi_env env, napi_callback_info info) {
   return js::entry_point(env, [&]() -> Result<napi_value> {
     ASN1_TRY_ASSIGN(auto call, js::read_call<1>(env, info));
     ASN1_TRY_ASSIGN(auto bytes, uint8_array_bytes(env, call.args[0]));
-    if (kept_octets.empty()) return corrupt();
-    kept_octets.back().emplace_back(bytes.begin(), bytes.end());
+    ASN1_TRY(bridge::keep_for_conversion(bytes));
     return js::make_undefined(env);
   });
 }
@@ -133,7 +113,7 @@ Result<void> install_from_js(napi_env env) {
 void EncodedValue::copy_to(uint8_t* out) const { bridge::fill_gaps(der, gaps, kept, out); }
 
 Result<std::optional<EncodedValue>> der_from_js(napi_env env, napi_value value) {
-  KeptScope scope;
+  bridge::KeptScope scope;
   ASN1_TRY_ASSIGN(napi_value program, js::call_script(env, kReaderSlot, {&value, 1}));
   ASN1_TRY_ASSIGN(auto bytes, uint8_array_bytes(env, program));
   std::span<const bridge::Gap> gaps;

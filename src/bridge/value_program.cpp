@@ -18,9 +18,10 @@
 #include "core/type_messages.hpp"
 
 namespace asn1::bridge {
-namespace {
 
-HostError corrupt() { return {status::kGenericFailure, "asn1-native: corrupt value program"}; }
+HostError corrupt_program() { return {status::kGenericFailure, "asn1-native: corrupt value program"}; }
+
+namespace {
 
 HostError nesting_too_deep() {
   return {status::kInvalidArg, "Nesting deeper than " + std::to_string(kMaxDepth) + " levels"};
@@ -31,9 +32,9 @@ HostError invalid_date() { return {status::kDateExpected, "Found invalid date"};
 // Declares `lhs` from a read of the program; a read past its end makes the
 // program corrupt.
 #define ASN1_READ(lhs, read) ASN1_READ_AT(lhs, read, ASN1_TRY_CONCAT(asn1_read_, __LINE__))
-#define ASN1_READ_AT(lhs, read, tmp) \
-  auto tmp = (read);                 \
-  if (!tmp) return corrupt();        \
+#define ASN1_READ_AT(lhs, read, tmp)  \
+  auto tmp = (read);                  \
+  if (!tmp) return corrupt_program(); \
   lhs = *tmp
 
 // Node-API's conversion of a number to int64: fractions toward zero, NaN and
@@ -232,7 +233,7 @@ class ProgramReader {
       case ValueOp::Fail:
         return stopped();
       case ValueOp::End:
-        return corrupt();
+        return corrupt_program();
     }
     return {};
   }
@@ -280,7 +281,7 @@ class ProgramReader {
       ASN1_READ(value.octets, take(length));
       return {};
     }
-    if (kept_used_ == kept_.size()) return corrupt();
+    if (kept_used_ == kept_.size()) return corrupt_program();
     value.kept = static_cast<uint32_t>(kept_used_);
     value.octets = kept_[kept_used_++];
     return {};
@@ -288,7 +289,7 @@ class ProgramReader {
   Result<std::string_view> text() {
     ASN1_READ(uint32_t length, u32());
     ASN1_READ(auto bytes, take(length));
-    if (!is_valid_utf8(bytes)) return corrupt();
+    if (!is_valid_utf8(bytes)) return corrupt_program();
     return text_of(bytes);
   }
   // UTF-16 units as UTF-8; a lone surrogate is refused as the host's text
@@ -317,7 +318,7 @@ class ProgramReader {
     ASN1_READ(uint8_t negative, u8());
     ASN1_TRY_ASSIGN(std::string_view hex, text());
     auto magnitude = hex_decode(hex);
-    if (!magnitude || negative > 1) return corrupt();
+    if (!magnitude || negative > 1) return corrupt_program();
     plan_.big_integers.push_back(BigInt::from_be_magnitude(*magnitude, negative == 1));
     return static_cast<int64_t>(plan_.big_integers.size() - 1);
   }
@@ -359,7 +360,7 @@ class ProgramReader {
     ASN1_READ(uint8_t name_op, u8());
     if (name_op == static_cast<uint8_t>(ValueOp::Fail)) return stopped();
     const auto name_kind = static_cast<ValueOp>(name_op);
-    if (name_kind != ValueOp::Oid && name_kind != ValueOp::OidUnits) return corrupt();
+    if (name_kind != ValueOp::Oid && name_kind != ValueOp::OidUnits) return corrupt_program();
     ASN1_TRY(oid(name_kind, value));
     ASN1_READ(uint8_t op, u8());
     if (op == static_cast<uint8_t>(ValueOp::Text)) {
@@ -369,7 +370,7 @@ class ProgramReader {
     }
     if (op == static_cast<uint8_t>(ValueOp::StringObject)) return string_object(value);
     if (op == static_cast<uint8_t>(ValueOp::Fail)) return stopped();
-    return corrupt();
+    return corrupt_program();
   }
 
   Result<void> string_object(PlannedValue& value) {
@@ -400,7 +401,7 @@ class ProgramReader {
   Result<void> context(PlannedValue& value, size_t depth) {
     ASN1_READ(value.small, u8());
     ASN1_READ(value.tag, u32());
-    if (value.small > 1) return corrupt();
+    if (value.small > 1) return corrupt_program();
     ASN1_TRY(node(depth + 1));
     plan_.values.emplace_back(ValueOp::End);
     return {};
@@ -409,11 +410,11 @@ class ProgramReader {
   // The failure that stopped the JavaScript reader.
   Failure stopped() {
     auto reason = u8();
-    if (!reason) return corrupt();
+    if (!reason) return corrupt_program();
     switch (static_cast<FailReason>(*reason)) {
       case FailReason::Kind: {
         auto kind = u8();
-        if (!kind || *kind >= kErrorKinds.size()) return corrupt();
+        if (!kind || *kind >= kErrorKinds.size()) return corrupt_program();
         return static_cast<ErrorKind>(*kind);
       }
       case FailReason::TooDeep:
@@ -423,7 +424,7 @@ class ProgramReader {
         auto name = text();
         auto expected = u8();
         auto actual = u8();
-        if (!name || !expected || !actual) return corrupt();
+        if (!name || !expected || !actual) return corrupt_program();
         const int want = value_type(*expected), got = value_type(*actual);
         std::string message = *reason == static_cast<uint8_t>(FailReason::Mismatch)
                                   ? type_mismatch_message(want, got)
@@ -434,7 +435,7 @@ class ProgramReader {
         return HostError{status::kArrayExpected, "Object is not array"};
       case FailReason::FieldName: {
         auto actual = u8();
-        if (!actual) return corrupt();
+        if (!actual) return corrupt_program();
         return HostError{status::kInvalidArg,
                          "expect String, got: " + std::string(js_type_name(value_type(*actual)))};
       }
@@ -443,7 +444,7 @@ class ProgramReader {
         // read of them as a Buffer would refuse them.
         return HostError{status::kInvalidArg, ""};
     }
-    return corrupt();
+    return corrupt_program();
   }
 
   std::span<const uint8_t> rest_;
@@ -461,7 +462,7 @@ class PlanWriter {
   // The DER, held by the plan's writer.
   [[nodiscard]] Result<std::span<const uint8_t>> write() && {
     for (auto value = plan_.values.rbegin(); value != plan_.values.rend(); ++value) ASN1_TRY(put(*value));
-    if (!plan_.marks.empty()) return corrupt();
+    if (!plan_.marks.empty()) return corrupt_program();
     // Written last first: in DER order the gaps run the other way.
     const size_t size = out_.mark();
     std::reverse(plan_.gaps.begin(), plan_.gaps.end());
@@ -537,7 +538,7 @@ class PlanWriter {
       case ValueOp::Fail:
         break;
     }
-    return corrupt();
+    return corrupt_program();
   }
 
   // Whether the value's octets are left out; if so, the gap they leave is
@@ -556,7 +557,7 @@ class PlanWriter {
 
   // Where the members of the value being closed began.
   Result<size_t> opened() {
-    if (plan_.marks.empty()) return corrupt();
+    if (plan_.marks.empty()) return corrupt_program();
     const size_t mark = plan_.marks.back();
     plan_.marks.pop_back();
     return mark;
@@ -579,7 +580,7 @@ Result<WrittenValue> encode_value_program(std::span<const uint8_t> program, std:
   Plan& plan = thread_plan;
   ProgramReader reader(program, kept, plan);
   ASN1_TRY(reader.node(0));
-  if (!reader.at_end()) return corrupt();
+  if (!reader.at_end()) return corrupt_program();
   auto der = PlanWriter(plan, mode).write();
   gaps = plan.gaps;
   if (der) return WrittenValue{*der, std::nullopt};

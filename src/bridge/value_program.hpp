@@ -52,6 +52,8 @@ enum class KeptOctets { Copied, LeftOut };
 // octets around the gaps as they are, each gap from its kept byte string.
 void fill_gaps(std::span<const uint8_t> der, std::span<const Gap> gaps, std::span<const Bytes> kept,
                uint8_t* out);
+// The failure of a program that does not follow the format.
+[[nodiscard]] HostError corrupt_program();
 // Whether the one node that `program` holds stands (the reader's `verify`).
 [[nodiscard]] bool value_node_stands(std::span<const uint8_t> program);
 
