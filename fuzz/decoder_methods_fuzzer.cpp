@@ -10,7 +10,8 @@
 //  - the step matching the record's kind agrees with the one-shot decode
 //    that ASN1toJS runs on the same bytes;
 //  - the SEQUENCE split that intoArray walks covers its contents exactly,
-//    element after element.
+//    element after element;
+//  - a failing step throws GenericFailure with the failure's own text.
 // Bytes sit in buffers of their exact size, so a read past them traps.
 // Input: a route octet, a fault octet (a host call to fail, a large value
 // to make), a count of steps, the steps, then the bytes.
@@ -264,8 +265,14 @@ std::optional<DecoderRecord> make_record(uint8_t route, uint8_t fault, std::span
   }
 }
 
-// A step's outcome as octets, to compare outcomes of any type.
-std::string failed(const Failure& failure) { return "failure " + failure.display(); }
+// A step's outcome as octets, to compare outcomes of any type. A failure is
+// shown as its method throws it, which is GenericFailure with the failure's
+// own text, whatever the failure was.
+std::string failed(const Failure& failure) {
+  const HostError thrown = thrown_error(operation_failure(failure));
+  check(thrown.status == status::kGenericFailure && thrown.message == failure.display());
+  return "failure " + thrown.display();
+}
 
 std::string flattened(const ASN1Data& node) {
   addon::FlatProgram program;

@@ -17,4 +17,15 @@ std::string Failure::display() const {
   return std::string(parse_error_message(*parse()));
 }
 
+Failure operation_failure(Failure failure) {
+  const HostError* host = failure.host();
+  if (host && host->status != status::kPendingException)
+    return HostError{status::kGenericFailure, failure.display()};
+  return failure;
+}
+
+HostError thrown_error(const Failure& failure) {
+  return failure.host() ? *failure.host() : HostError{status::kGenericFailure, failure.display()};
+}
+
 }  // namespace asn1

@@ -167,4 +167,12 @@ class Failure {
   std::variant<ErrorKind, HostError, ParseError> value_;
 };
 
+// A failure met inside an operation: a host error keeps its text but reaches
+// JavaScript under the code GenericFailure. A pending exception stays one.
+[[nodiscard]] Failure operation_failure(Failure failure);
+
+// What a failure is thrown as: a host error with its own status, any other
+// failure with GenericFailure and its display text.
+[[nodiscard]] HostError thrown_error(const Failure& failure);
+
 }  // namespace asn1

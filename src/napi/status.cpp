@@ -2,15 +2,8 @@
 
 namespace asn1::js {
 
-Failure as_operation_failure(Failure failure) {
-  const HostError* host = failure.host();
-  if (host && host->status != status::kPendingException)
-    return HostError{status::kGenericFailure, failure.display()};
-  return failure;
-}
-
 void throw_failure(napi_env env, const Failure& failure) {
-  HostError host = failure.host() ? *failure.host() : HostError{status::kGenericFailure, failure.display()};
+  const HostError host = thrown_error(failure);
   // An exception already pending (the caller's own, or the termination of
   // a worker) is left exactly as it is: Node-API throws it once the callback
   // returns, and taking it to throw again would lose a termination.

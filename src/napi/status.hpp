@@ -31,12 +31,7 @@ template <typename T, typename Call, typename... Given>
   return out;
 }
 
-// A host error met inside an operation: it keeps its text but reaches
-// JavaScript under the code GenericFailure. A pending exception stays one.
-[[nodiscard]] Failure as_operation_failure(Failure failure);
-
-// Throws the failure of a callback: a host error with its own status, any
-// other failure with GenericFailure and its display text. A JavaScript
+// Throws the failure of a callback as thrown_error says. A JavaScript
 // exception already pending (a throwing getter, a worker's termination)
 // propagates unchanged and is never cleared.
 void throw_failure(napi_env env, const Failure& failure);
@@ -54,7 +49,7 @@ napi_value entry_point(napi_env env, Body&& body) {
 template <typename T>
 [[nodiscard]] Result<T> operation(Result<T> result) {
   if (result.ok()) return result;
-  return as_operation_failure(std::move(result).failure());
+  return operation_failure(std::move(result).failure());
 }
 
 }  // namespace asn1::js
