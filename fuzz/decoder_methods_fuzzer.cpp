@@ -115,6 +115,13 @@ void failed_as_asked(const FakeHost& host, const Result<T>& read) {
   }
   const std::string name(status_name(host.fail_status));
   check(read.failure().display() == (error.message.empty() ? name : name + ", " + error.message));
+  // The constructor and ASN1toJS throw it as an operation's failure; an
+  // exception the host has pending stays as it is.
+  const HostError thrown = thrown_error(operation_failure(read.failure()));
+  if (host.fail_status == status::kPendingException)
+    check(thrown.status == status::kPendingException && thrown.message == error.message);
+  else
+    check(thrown.status == status::kGenericFailure && thrown.message == read.failure().display());
 }
 
 // Whether the reading through `host` went as the value says: a failed call
@@ -144,7 +151,9 @@ std::optional<DecoderRecord> make_record(uint8_t route, uint8_t fault, std::span
   FakeHost host;
   if (fault & 0x80) {
     host.fail_at = fault & 0x0F;
-    host.fail_status = 1 + ((fault >> 4) & 7);
+    // Seven statuses, and the exception of a throwing getter.
+    const int raw = 1 + ((fault >> 4) & 7);
+    host.fail_status = raw == 8 ? status::kPendingException : raw;
   }
   FakeValue value;
   const auto same_bytes = [&](std::span<const uint8_t> got) { return std::ranges::equal(got, bytes); };

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "bridge/kept_octets.hpp"
 #include "bridge/tree_program.hpp"
@@ -152,8 +153,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     at = gap.offset + kept[gap.kept].size();
   }
   check(filled == der);
+  // Filled by the writer from the strings as the conversion hands them on.
+  const std::vector<Bytes> held = scope.take();
   Bytes filled_by_writer(der.size());
-  bridge::fill_gaps(left_out->der, gaps, kept, filled_by_writer.data());
+  bridge::fill_gaps(left_out->der, gaps, held, filled_by_writer.data());
   check(filled_by_writer == der);
   check(is_der(der, 0));
   if (der.empty()) return 0;
