@@ -6,15 +6,6 @@
 namespace asn1::addon {
 namespace {
 
-// The octets of a Buffer or an ArrayBuffer, by the getter of its kind.
-Result<std::span<const uint8_t>> octets(napi_status (*call)(napi_env, napi_value, void**, size_t*),
-                                        napi_env env, napi_value value) {
-  void* data = nullptr;
-  size_t length = 0;
-  ASN1_TRY(js::check(call(env, value, &data, &length)));
-  return bridge::octets_at(data, length);
-}
-
 // The rules' questions, each one Node-API call.
 struct NapiHost {
   napi_env env;
@@ -35,10 +26,13 @@ struct NapiHost {
     return js::call_out<uint32_t>({}, napi_get_value_uint32, env, v);
   }
   Result<std::string> text_of(napi_value v) { return js::read_text(env, v); }
-  Result<std::span<const uint8_t>> buffer_bytes(napi_value v) { return octets(napi_get_buffer_info, env, v); }
-  Result<std::span<const uint8_t>> arraybuffer_bytes(napi_value v) {
-    return octets(napi_get_arraybuffer_info, env, v);
+  Result<std::span<const uint8_t>> buffer_bytes(napi_value v) {
+    void* data = nullptr;
+    size_t length = 0;
+    ASN1_TRY(js::check(napi_get_buffer_info(env, v, &data, &length)));
+    return bridge::octets_at(data, length);
   }
+  Result<std::span<const uint8_t>> arraybuffer_bytes(napi_value v) { return js::arraybuffer_octets(env, v); }
 };
 
 }  // namespace

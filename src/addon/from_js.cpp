@@ -32,12 +32,9 @@ constexpr size_t kReaderSlot = 1;
 
 // The octets of a Uint8Array the reader made; anything else is a corrupt program.
 Result<std::span<const uint8_t>> uint8_array_bytes(napi_env env, napi_value array) {
-  napi_typedarray_type type;
-  size_t length = 0;
-  void* data = nullptr;
-  ASN1_TRY(js::check(napi_get_typedarray_info(env, array, &type, &length, &data, nullptr, nullptr)));
-  if (type != napi_uint8_array) return bridge::corrupt_program();
-  return std::span<const uint8_t>(static_cast<const uint8_t*>(data), length);
+  ASN1_TRY_ASSIGN(const auto view, js::typed_array_elements<uint8_t>(env, array));
+  if (!view) return bridge::corrupt_program();
+  return std::span<const uint8_t>(*view);
 }
 
 // verify(program, start, end): whether the node between the offsets stands.

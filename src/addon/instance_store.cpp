@@ -37,10 +37,7 @@ Result<std::span<const uint8_t>> kept_octets(napi_env env, napi_value value, nap
     ASN1_TRY(js::read_latin1_string(env, value, copy));
     return std::span<const uint8_t>(copy);
   }
-  void* data = nullptr;
-  size_t length = 0;
-  ASN1_TRY(js::check(napi_get_arraybuffer_info(env, value, &data, &length)));
-  return std::span<const uint8_t>(static_cast<const uint8_t*>(data), length);
+  return js::arraybuffer_octets(env, value);
 }
 
 }  // namespace asn1::addon

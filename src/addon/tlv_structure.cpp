@@ -19,39 +19,18 @@ namespace {
 // The bytes of a Uint8Array (a Buffer included) or an ArrayBuffer, read in
 // place: no JavaScript runs while the parser holds them.
 Result<std::span<const uint8_t>> view_bytes(napi_env env, napi_value value) {
-  bool is_typedarray = false;
-  ASN1_TRY(js::check(napi_is_typedarray(env, value, &is_typedarray)));
-  if (is_typedarray) {
-    napi_typedarray_type type;
-    size_t length = 0;
-    void* data = nullptr;
-    ASN1_TRY(js::check(napi_get_typedarray_info(env, value, &type, &length, &data, nullptr, nullptr)));
-    if (type == napi_uint8_array) return std::span<const uint8_t>(static_cast<const uint8_t*>(data), length);
-  } else {
-    bool is_arraybuffer = false;
-    ASN1_TRY(js::check(napi_is_arraybuffer(env, value, &is_arraybuffer)));
-    if (is_arraybuffer) {
-      void* data = nullptr;
-      size_t length = 0;
-      ASN1_TRY(js::check(napi_get_arraybuffer_info(env, value, &data, &length)));
-      return std::span<const uint8_t>(static_cast<const uint8_t*>(data), length);
-    }
-  }
+  ASN1_TRY_ASSIGN(const auto view, js::typed_array_elements<uint8_t>(env, value));
+  if (view) return std::span<const uint8_t>(*view);
+  ASN1_TRY_ASSIGN(const bool arraybuffer, js::call_out<bool>({}, napi_is_arraybuffer, env, value));
+  if (arraybuffer) return js::arraybuffer_octets(env, value);
   return HostError{status::kInvalidArg, "parseTLV takes a Buffer, a Uint8Array or an ArrayBuffer"};
 }
 
 // The words of a Uint32Array as they are now: empty when `value` is anything
 // else or its memory has been detached.
 Result<std::span<uint32_t>> attached_words(napi_env env, napi_value value) {
-  bool is_typedarray = false;
-  ASN1_TRY(js::check(napi_is_typedarray(env, value, &is_typedarray)));
-  if (!is_typedarray) return std::span<uint32_t>();
-  napi_typedarray_type type;
-  size_t length = 0;
-  void* data = nullptr;
-  ASN1_TRY(js::check(napi_get_typedarray_info(env, value, &type, &length, &data, nullptr, nullptr)));
-  if (type != napi_uint32_array || data == nullptr) return std::span<uint32_t>();
-  return std::span<uint32_t>(static_cast<uint32_t*>(data), length);
+  ASN1_TRY_ASSIGN(const auto words, js::typed_array_elements<uint32_t>(env, value));
+  return words.value_or(std::span<uint32_t>());
 }
 
 // The fault thrown as an Error with code "GenericFailure" and its `offset`.

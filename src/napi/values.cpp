@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 #include "napi/call.hpp"
 #include "napi/classes.hpp"
@@ -69,6 +70,31 @@ Result<BorrowedBuffer> read_buffer_arg(napi_env env, napi_value value) {
   if (!buffer) return host_error(napi_invalid_arg, "Expected a Buffer value");
   return BorrowedBuffer::borrow(env, value);
 }
+
+Result<std::span<const uint8_t>> arraybuffer_octets(napi_env env, napi_value value) {
+  void* data = nullptr;
+  size_t length = 0;
+  ASN1_TRY(check(napi_get_arraybuffer_info(env, value, &data, &length)));
+  if (!data) return std::span<const uint8_t>();
+  return std::span<const uint8_t>(static_cast<const uint8_t*>(data), length);
+}
+
+template <typename T>
+Result<std::optional<std::span<T>>> typed_array_elements(napi_env env, napi_value value) {
+  static_assert(std::is_same_v<T, uint8_t> || std::is_same_v<T, uint32_t>);
+  constexpr napi_typedarray_type kType = sizeof(T) == 1 ? napi_uint8_array : napi_uint32_array;
+  ASN1_TRY_ASSIGN(const bool typed, call_out<bool>({}, napi_is_typedarray, env, value));
+  if (!typed) return std::optional<std::span<T>>();
+  napi_typedarray_type type;
+  size_t length = 0;
+  void* data = nullptr;
+  ASN1_TRY(check(napi_get_typedarray_info(env, value, &type, &length, &data, nullptr, nullptr)));
+  if (type != kType) return std::optional<std::span<T>>();
+  return std::optional(std::span<T>(static_cast<T*>(data), data ? length : 0));
+}
+
+template Result<std::optional<std::span<uint8_t>>> typed_array_elements(napi_env, napi_value);
+template Result<std::optional<std::span<uint32_t>>> typed_array_elements(napi_env, napi_value);
 
 Result<napi_value> make_bigint(napi_env env, const BigInt& value) {
   const auto& words = value.words();

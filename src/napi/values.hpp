@@ -43,6 +43,13 @@ class BorrowedBuffer {
 
 // InvalidArg "Expected a Buffer value" unless napi_is_buffer holds, then a borrow.
 [[nodiscard]] Result<BorrowedBuffer> read_buffer_arg(napi_env env, napi_value value);
+
+// Memory read in place, valid while no JavaScript runs: the octets of an
+// ArrayBuffer (none when it is detached), and the elements of a Uint8Array
+// (a Buffer included) or a Uint32Array, nothing for a value of any other type.
+[[nodiscard]] Result<std::span<const uint8_t>> arraybuffer_octets(napi_env env, napi_value value);
+template <typename T>
+[[nodiscard]] Result<std::optional<std::span<T>>> typed_array_elements(napi_env env, napi_value value);
 // Result builders.
 [[nodiscard]] Result<napi_value> make_bigint(napi_env env, const BigInt& value);
 [[nodiscard]] Result<napi_value> make_bigint_u64(napi_env env, uint64_t value);
