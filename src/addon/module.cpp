@@ -67,12 +67,9 @@ extern "C" NAPI_MODULE_EXPORT napi_value napi_register_module_v1(napi_env env, n
   if (napi_status s = napi_add_env_cleanup_hook(env, end_thread_storage, nullptr); s != napi_ok)
     throw_host(env, s, "Failed to add the environment's cleanup");
   asn1::js::install_env_state(env);
-  if (auto installed = install_to_js(env); !installed) asn1::js::throw_failure(env, installed.failure());
-  if (auto installed = install_from_js(env); !installed) asn1::js::throw_failure(env, installed.failure());
-  if (auto installed = install_instance_stores(env); !installed)
-    asn1::js::throw_failure(env, installed.failure());
-  if (auto installed = install_local_offset(env); !installed)
-    asn1::js::throw_failure(env, installed.failure());
+  // In this order: the scripts take the slots their users expect.
+  for (const auto install : {install_to_js, install_from_js, install_instance_stores, install_local_offset})
+    if (auto installed = install(env); !installed) asn1::js::throw_failure(env, installed.failure());
   for (const auto& entry : kFunctions) install_function(env, exports, entry);
   for (const auto* definition : kClasses) install_class(env, exports, *definition);
   if (auto installed = install_internals(env, exports); !installed)
