@@ -184,15 +184,15 @@ FlatProgram::FlatProgram(size_t size_hint)
   storage_.made.clear();
   storage_.kept.clear();
   ops_.reserve(kHeadSize + size_hint + size_hint / 8 + 64 + texts_hint);
-  ops_.resize(kHeadSize);
+  ops_.claim(kHeadSize);
   texts_.reserve(texts_hint);
 }
 
 FlatProgram::~FlatProgram() {
   if (&storage_ != &thread_storage) return;
   constexpr size_t kKept = size_t{1} << 20;
-  if (ops_.capacity() > kKept) Bytes().swap(ops_);
-  if (texts_.capacity() > kKept) Bytes().swap(texts_);
+  if (ops_.capacity() > kKept) ops_.release();
+  if (texts_.capacity() > kKept) texts_.release();
   storage_.made.clear();
   storage_.kept.clear();
   storage_.busy = false;
@@ -201,8 +201,6 @@ FlatProgram::~FlatProgram() {
 Result<void> FlatProgram::add(const ASN1Data& node, size_t depth, Keep keep) {
   return Flattener(*this, keep).node(node, depth);
 }
-
-void FlatProgram::boolean(bool value) { op(value ? FlatOp::True : FlatOp::False); }
 
 void FlatProgram::integer(int64_t value) {
   // Unsigned negation keeps the most negative value exact (2^63).
@@ -305,10 +303,6 @@ void FlatProgram::generalized_time(const DateTime& time, int32_t offset) {
   millis(time);
 }
 
-void FlatProgram::null() { op(FlatOp::Null); }
-
-void FlatProgram::undefined() { op(FlatOp::Undefined); }
-
 void FlatProgram::oid(const OidText& value) {
   op(FlatOp::Oid);
   text(value);
@@ -355,31 +349,15 @@ void FlatProgram::bit_string(std::optional<uint8_t> unused_bits, Bytes&& bits) {
   buffer(std::move(bits));
 }
 
-void FlatProgram::open(FlatOp code, uint32_t count) {
-  op(code);
-  u32(count);
-}
-
 void FlatProgram::context(std::string_view kind, uint32_t tag) {
   op(FlatOp::Context);
   text(kind);
   f64(tag);
 }
 
-size_t FlatProgram::open_array() {
-  op(FlatOp::Array);
-  const size_t at = ops_.size();
-  u32(0);
-  return at;
-}
-
-void FlatProgram::set_count(size_t at, uint32_t count) {
-  std::memcpy(ops_.data() + at, &count, sizeof count);
-}
-
 void FlatProgram::rewind(Mark at) {
-  ops_.resize(at.ops);
-  texts_.resize(at.texts);
+  ops_.truncate(at.ops);
+  texts_.truncate(at.texts);
   storage_.made.resize(at.made);
   storage_.kept.resize(at.kept);
   encoding_ = at.encoding;
@@ -389,7 +367,7 @@ void FlatProgram::millis(const DateTime& time) { f64(static_cast<double>(to_unix
 
 void FlatProgram::octets(std::span<const uint8_t> bytes) {
   u32(static_cast<uint32_t>(bytes.size()));
-  ops_.insert(ops_.end(), bytes.begin(), bytes.end());
+  ops_.append(bytes);
 }
 
 void FlatProgram::text(std::string_view value) {
@@ -402,34 +380,35 @@ void FlatProgram::text(std::string_view value) {
   } else {
     // Decoded on its own, so its replacement characters cannot reach a neighbour.
     u32(static_cast<uint32_t>(value.size()) | kInlineText);
-    ops_.insert(ops_.end(), bytes.begin(), bytes.end());
+    ops_.append(bytes);
     return;
   }
-  texts_.insert(texts_.end(), bytes.begin(), bytes.end());
+  texts_.append(bytes);
 }
 
 // Dotted text is ASCII: printed straight into the texts.
 void FlatProgram::text(const OidText& oid) {
   if (!oid.name.empty()) return text(oid.name);
   const size_t at = texts_.size();
-  texts_.resize(at + oid.arcs.size() * kMaxArcText);
-  const size_t length = print_dotted_into(oid.arcs, reinterpret_cast<char*>(texts_.data() + at));
-  texts_.resize(at + length);
+  const size_t length =
+      print_dotted_into(oid.arcs, reinterpret_cast<char*>(texts_.claim(oid.arcs.size() * kMaxArcText)));
+  texts_.truncate(at + length);
   u32(static_cast<uint32_t>(length));
 }
 
 std::span<const uint8_t> FlatProgram::finish() {
   const auto texts_at = static_cast<uint32_t>(ops_.size());
-  ops_[0] = static_cast<uint8_t>(encoding_);
+  ops_.data()[0] = static_cast<uint8_t>(encoding_);
   std::memcpy(ops_.data() + 1, &texts_at, sizeof texts_at);
-  ops_.insert(ops_.end(), texts_.begin(), texts_.end());
+  ops_.append(texts_.bytes());
   texts_.clear();
-  return ops_;
+  return ops_.bytes();
 }
 
 Bytes FlatProgram::take() {
-  Bytes program;
-  program.swap(ops_);
+  const std::span<const uint8_t> octets = ops_.bytes();
+  Bytes program(octets.begin(), octets.end());
+  ops_.release();
   return program;
 }
 
