@@ -309,7 +309,7 @@ class OnePass {
     std::string converted;
     auto text = string_text(value, head.tag, converted);
     if (!text) return false;
-    shape_.note(out_.set(*name, string_kind_of(head.tag), *text));
+    shape_.note(out_.set(*name, head.tag, *text));
     return true;
   }
 

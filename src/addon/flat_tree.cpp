@@ -309,16 +309,21 @@ void FlatProgram::oid(const OidText& value) {
 }
 
 Result<void> FlatProgram::set(const OidText& name, std::string_view kind, std::string_view value) {
-  // The string types are numbered by their tags.
   const std::optional<uint32_t> tag = tag_of_string_kind(kind);
   if (!tag) return ErrorKind::UnknownStringFormat;
-  const auto type = static_cast<StringType>(*tag);
+  return set(name, *tag, value);
+}
+
+Result<void> FlatProgram::set(const OidText& name, uint32_t tag, std::string_view value) {
+  if (!is_named_string_tag(tag)) return ErrorKind::UnknownStringFormat;
+  // The string types are numbered by their tags.
+  const auto type = static_cast<StringType>(tag);
   op(FlatOp::Set);
   text(name);
   if (natural_string_type(value) == type)
     plain_text(value);
   else
-    string_object(kind, value);
+    string_object(string_kind_of(tag), value);
   return {};
 }
 

@@ -125,6 +125,8 @@ class FlatProgram {
   void oid(std::string_view text) { oid(OidText{text, {}}); }
   // UnknownStringFormat, writing nothing, for a kind with no string type.
   [[nodiscard]] Result<void> set(const OidText& name, std::string_view kind, std::string_view value);
+  // The same for a value of universal tag `tag`, whose kind text it names.
+  [[nodiscard]] Result<void> set(const OidText& name, uint32_t tag, std::string_view value);
   void string_object(std::string_view kind, std::string_view value);
   void date_object(std::optional<std::string_view> kind, const DateTime& time);
   void bit_string(std::optional<uint8_t> unused_bits, std::span<const uint8_t> bits,
