@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "addon/flat_oid_texts.hpp"
 #include "core/choice.hpp"
 #include "core/decode.hpp"
 #include "core/limits.hpp"
@@ -53,7 +54,8 @@ class ShapeFailure {
 // depth in the tree that decode_record would build.
 class OnePass {
  public:
-  OnePass(FlatProgram& out, Nesting& nesting) : out_(out), nesting_(nesting) {}
+  OnePass(FlatProgram& out, Nesting& nesting, OidTexts& oid_texts)
+      : out_(out), nesting_(nesting), oid_texts_(oid_texts) {}
 
   Result<void> shape() && { return std::move(shape_).result(); }
 
@@ -266,22 +268,28 @@ class OnePass {
     return through_tree(data, depth);
   }
 
-  using ArcRoom = std::array<uint32_t, kInlineOidArcs>;
-
-  // The identifier of an OBJECT IDENTIFIER TLV, its arcs in `room`; none when
-  // it does not decode or is too long for the room (the tree takes those).
-  static std::optional<OidText> oid_text(const Tlv& tlv, ArcRoom& room) {
+  // The text of an OBJECT IDENTIFIER TLV, its registered name or dotted;
+  // none when it does not decode or has too many octets for the arcs' room
+  // (the tree takes those). The text lies in oid_texts_ or dotted_, and
+  // holds until the next call.
+  std::optional<std::string_view> oid_text(const Tlv& tlv) {
     if (tlv.constructed) return std::nullopt;
-    if (auto name = oid_name_by_contents(tlv.contents)) return OidText{*name, {}};
-    if (tlv.contents.size() + 1 > room.size()) return std::nullopt;
-    auto count = oid_arcs_from_contents(tlv.contents, room);
-    if (!count) return std::nullopt;
-    return OidText{{}, std::span<const uint32_t>(room.data(), *count)};
+    if (auto kept = oid_texts_.find(tlv.contents)) return kept;
+    std::string_view text;
+    if (auto name = oid_name_by_contents(tlv.contents)) {
+      text = *name;
+    } else {
+      if (tlv.contents.size() + 1 > arcs_.size()) return std::nullopt;
+      auto count = oid_arcs_from_contents(tlv.contents, arcs_);
+      if (!count) return std::nullopt;
+      text = {dotted_.data(), print_dotted_into(std::span(arcs_.data(), *count), dotted_.data())};
+    }
+    oid_texts_.keep(tlv.contents, text);
+    return text;
   }
 
   bool oid(const Tlv& tlv) {
-    ArcRoom room;
-    auto text = oid_text(tlv, room);
+    auto text = oid_text(tlv);
     if (!text) return false;
     out_.oid(*text);
     return true;
@@ -297,8 +305,7 @@ class OnePass {
     BerReader fields(sequence.contents);
     Tlv name_tlv;
     if (!fields.next(name_tlv, &kOid)) return false;
-    ArcRoom room;
-    auto name = oid_text(name_tlv, room);
+    auto name = oid_text(name_tlv);
     if (!name) return false;
     Tlv value;
     if (!fields.next(value) || !fields.empty()) return false;
@@ -356,12 +363,17 @@ class OnePass {
   FlatProgram& out_;
   Nesting& nesting_;
   ShapeFailure shape_;
+  OidTexts& oid_texts_;
+  // Room for the arcs of an identifier and for their dotted text.
+  std::array<uint32_t, kInlineOidArcs> arcs_;
+  std::array<char, kInlineOidArcs * kMaxArcText> dotted_;
 };
 
 }  // namespace
 
 Result<void> decode_flat(const RecordView& record, Nesting& nesting, FlatProgram& out) {
-  OnePass pass(out, nesting);
+  thread_local OidTexts oid_texts;
+  OnePass pass(out, nesting, oid_texts);
   ASN1_TRY(pass.value(record.data, nullptr, 0));
   return std::move(pass).shape();
 }

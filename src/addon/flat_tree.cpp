@@ -6,7 +6,6 @@
 #include <type_traits>
 
 #include "core/limits.hpp"
-#include "core/oid.hpp"
 #include "core/text.hpp"
 #include "core/time_format.hpp"
 #include "core/universal_tags.hpp"
@@ -131,7 +130,7 @@ class Flattener {
     return {};
   }
   Result<void> put_object(const SetValue& set, size_t) {
-    return out_.set(OidText{set.name.oid, {}}, set.value.kind, set.value.value);
+    return out_.set(set.name.oid, set.value.kind, set.value.value);
   }
   Result<void> put_object(const StringValue& s, size_t) {
     out_.string_object(s.kind, s.value);
@@ -303,18 +302,18 @@ void FlatProgram::generalized_time(const DateTime& time, int32_t offset) {
   millis(time);
 }
 
-void FlatProgram::oid(const OidText& value) {
+void FlatProgram::oid(std::string_view value) {
   op(FlatOp::Oid);
   text(value);
 }
 
-Result<void> FlatProgram::set(const OidText& name, std::string_view kind, std::string_view value) {
+Result<void> FlatProgram::set(std::string_view name, std::string_view kind, std::string_view value) {
   const std::optional<uint32_t> tag = tag_of_string_kind(kind);
   if (!tag) return ErrorKind::UnknownStringFormat;
   return set(name, *tag, value);
 }
 
-Result<void> FlatProgram::set(const OidText& name, uint32_t tag, std::string_view value) {
+Result<void> FlatProgram::set(std::string_view name, uint32_t tag, std::string_view value) {
   if (!is_named_string_tag(tag)) return ErrorKind::UnknownStringFormat;
   // The string types are numbered by their tags.
   const auto type = static_cast<StringType>(tag);
@@ -389,16 +388,6 @@ void FlatProgram::text(std::string_view value) {
     return;
   }
   texts_.append(bytes);
-}
-
-// Dotted text is ASCII: printed straight into the texts.
-void FlatProgram::text(const OidText& oid) {
-  if (!oid.name.empty()) return text(oid.name);
-  const size_t at = texts_.size();
-  const size_t length =
-      print_dotted_into(oid.arcs, reinterpret_cast<char*>(texts_.claim(oid.arcs.size() * kMaxArcText)));
-  texts_.truncate(at + length);
-  u32(static_cast<uint32_t>(length));
 }
 
 std::span<const uint8_t> FlatProgram::finish() {

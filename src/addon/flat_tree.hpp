@@ -51,13 +51,6 @@ enum class FlatOp : uint8_t {
 // texts that are all ASCII.
 enum class FlatTexts : uint8_t { Latin1, Utf8 };
 
-// An object identifier as the decoder found it: its registered name, or
-// (when `name` is empty) the arcs to print dotted.
-struct OidText {
-  std::string_view name;
-  std::span<const uint32_t> arcs;
-};
-
 // Octets of a large byte value, made into their JavaScript object by the
 // addon before the program runs, so that they are copied once, from where
 // they lie into the object's memory (never through the program).
@@ -121,12 +114,12 @@ class FlatProgram {
   void generalized_time(const DateTime& time, int32_t offset);
   void null() { op(FlatOp::Null); }
   void undefined() { op(FlatOp::Undefined); }
-  void oid(const OidText& oid);
-  void oid(std::string_view text) { oid(OidText{text, {}}); }
+  // Its registered name or its dotted text.
+  void oid(std::string_view text);
   // UnknownStringFormat, writing nothing, for a kind with no string type.
-  [[nodiscard]] Result<void> set(const OidText& name, std::string_view kind, std::string_view value);
+  [[nodiscard]] Result<void> set(std::string_view name, std::string_view kind, std::string_view value);
   // The same for a value of universal tag `tag`, whose kind text it names.
-  [[nodiscard]] Result<void> set(const OidText& name, uint32_t tag, std::string_view value);
+  [[nodiscard]] Result<void> set(std::string_view name, uint32_t tag, std::string_view value);
   void string_object(std::string_view kind, std::string_view value);
   void date_object(std::optional<std::string_view> kind, const DateTime& time);
   void bit_string(std::optional<uint8_t> unused_bits, std::span<const uint8_t> bits,
@@ -182,7 +175,6 @@ class FlatProgram {
   }
   void octets(std::span<const uint8_t> bytes);
   void text(std::string_view value);
-  void text(const OidText& oid);
   void millis(const DateTime& time);
   void bytes(FlatOp code, std::span<const uint8_t> octets, Keep keep);
   void made(FlatOp code, std::span<const uint8_t> octets);
