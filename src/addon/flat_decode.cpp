@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "addon/flat_oid_texts.hpp"
 #include "core/choice.hpp"
 #include "core/decode.hpp"
 #include "core/limits.hpp"
@@ -53,17 +54,19 @@ class ShapeFailure {
 // depth in the tree that decode_record would build.
 class OnePass {
  public:
-  OnePass(FlatProgram& out, Nesting& nesting) : out_(out), nesting_(nesting) {}
+  OnePass(FlatProgram& out, Nesting& nesting, OidTexts& oid_texts)
+      : out_(out), nesting_(nesting), oid_texts_(oid_texts) {}
 
   Result<void> shape() && { return std::move(shape_).result(); }
 
   // The value whose TLV starts `data`; `delimited` is that TLV when the
-  // caller has already read it.
+  // caller has already read it. One dispatch on the first octet's kind.
   Result<void> value(ByteView data, const Tlv* delimited, size_t depth) {
     NestingLevel level(nesting_);
     if (!level.entered()) return ErrorKind::MalformedData;
     if (depth > kMaxDepth) shape_.note(ErrorKind::MalformedData);
-    const RecordView head = classify_view(data);
+    const TagFacts& head = classify_facts(data);
+    Tlv room;
     switch (head.kind) {
       case ValueKind::Null:
       case ValueKind::Undefined:
@@ -73,83 +76,94 @@ class OnePass {
         return sequence(data, delimited, depth);
       case ValueKind::Object:
         return object(head, data, delimited, depth);
-      case ValueKind::OtherString:
-        if (!is_character_string_tag(head.tag)) return ErrorKind::UnknownStringFormat;
-        break;
-      default:
-        break;
-    }
-    Tlv tlv;
-    if (!delimit(data, delimited, tlv)) return ErrorKind::MalformedData;
-    if (head.kind == ValueKind::Unknown) {
-      out_.array_buffer(tlv.whole);
-      return {};
-    }
-    // Records of the other classes are classified by their number alone and
-    // then refused by the universal type's own rules. What passes is
-    // primitive: the first octet of any other constructed universal TLV
-    // (0x24 for a segmented OCTET STRING) names a tag past the table.
-    if (tlv.tag != universal(head.tag)) return ErrorKind::MalformedData;
-    return universal_value(head, tlv);
-  }
-
- private:
-  static bool delimit(ByteView data, const Tlv* delimited, Tlv& out) {
-    if (delimited) {
-      out = *delimited;
-      return true;
-    }
-    auto tlv = parse_tlv(data);
-    if (!tlv) return false;
-    out = *tlv;
-    return true;
-  }
-
-  Result<void> universal_value(const RecordView& head, const Tlv& tlv) {
-    switch (head.kind) {
+      case ValueKind::Unknown: {
+        const Tlv* tlv = delimit(data, delimited, room);
+        if (!tlv) return ErrorKind::MalformedData;
+        out_.array_buffer(tlv->whole);
+        return {};
+      }
       case ValueKind::Bool: {
-        ASN1_TRY_ASSIGN(const bool value, boolean_value(tlv));
+        const Tlv* tlv = universal_tlv(head, data, delimited, room);
+        if (!tlv) return ErrorKind::MalformedData;
+        ASN1_TRY_ASSIGN(const bool value, boolean_value(*tlv));
         out_.boolean(value);
         return {};
       }
       case ValueKind::Integer:
-        if (auto small = integer_i64_value(tlv)) {
-          out_.integer(*small);
-          return {};
-        }
-        if (two_word_integer(tlv)) return {};
-        [[fallthrough]];
       case ValueKind::BigInteger: {
-        auto big = integer_big_value(tlv);
-        if (!big) return ErrorKind::MalformedData;
-        out_.integer(*big);
-        return {};
+        const Tlv* tlv = universal_tlv(head, data, delimited, room);
+        if (!tlv) return ErrorKind::MalformedData;
+        return integer(head, *tlv);
       }
       case ValueKind::OtherString:
+        if (!is_character_string_tag(head.tag)) return ErrorKind::UnknownStringFormat;
+        [[fallthrough]];
       case ValueKind::String: {
+        const Tlv* tlv = universal_tlv(head, data, delimited, room);
+        if (!tlv) return ErrorKind::MalformedData;
         std::string converted;
-        ASN1_TRY_ASSIGN(const std::string_view text, string_text(tlv, head.tag, converted));
+        ASN1_TRY_ASSIGN(const std::string_view text, string_text(*tlv, head.tag, converted));
         if (head.kind == ValueKind::OtherString)
           out_.plain_text(text);
         else
           out_.named_string(head.tag, text);
         return {};
       }
-      case ValueKind::OctetString:
-        out_.buffer(tlv.contents);
+      case ValueKind::OctetString: {
+        const Tlv* tlv = universal_tlv(head, data, delimited, room);
+        if (!tlv) return ErrorKind::MalformedData;
+        out_.buffer(tlv->contents);
         return {};
+      }
       case ValueKind::Time: {
+        const Tlv* tlv = universal_tlv(head, data, delimited, room);
+        if (!tlv) return ErrorKind::MalformedData;
         const bool generalized = head.tag == kTagGeneralizedTime;
-        ASN1_TRY_ASSIGN(const DateTime time, time_of(tlv, generalized));
+        ASN1_TRY_ASSIGN(const DateTime time, time_of(*tlv, generalized));
         if (generalized)
           out_.generalized_time(time, 0);
         else
           out_.utc_time(time);
         return {};
       }
-      default:
-        return ErrorKind::MalformedData;  // Not reached: the other kinds are handled by value().
     }
+    return ErrorKind::MalformedData;  // Not reached: every kind is handled above.
+  }
+
+ private:
+  // The TLV at `data`: `delimited` when the caller read it, else read into
+  // `room`; null when it does not delimit.
+  static const Tlv* delimit(ByteView data, const Tlv* delimited, Tlv& room) {
+    if (delimited) return delimited;
+    if (delimit_common(data, room)) return &room;
+    auto tlv = parse_tlv(data);
+    if (!tlv) return nullptr;
+    room = *tlv;
+    return &room;
+  }
+
+  // The same when it also carries the universal tag of `head`: records of
+  // the other classes are classified by their number alone and then refused
+  // by the universal type's own rules. What passes is primitive: the first
+  // octet of any constructed universal TLV but a SEQUENCE or SET (0x24 for a
+  // segmented OCTET STRING) names a tag past the table.
+  static const Tlv* universal_tlv(const TagFacts& head, ByteView data, const Tlv* delimited, Tlv& room) {
+    const Tlv* tlv = delimit(data, delimited, room);
+    return tlv && tlv->tag == universal(head.tag) ? tlv : nullptr;
+  }
+
+  Result<void> integer(const TagFacts& head, const Tlv& tlv) {
+    if (head.kind == ValueKind::Integer) {
+      if (auto small = integer_i64_value(tlv)) {
+        out_.integer(*small);
+        return {};
+      }
+      if (two_word_integer(tlv)) return {};
+    }
+    auto big = integer_big_value(tlv);
+    if (!big) return ErrorKind::MalformedData;
+    out_.integer(*big);
+    return {};
   }
 
   // An integer of up to 128 bits (and its sign) from primitive contents,
@@ -190,24 +204,25 @@ class OnePass {
   // taken back, even when one of them failed (its failure stands only when
   // the rest splits).
   Result<void> sequence(ByteView data, const Tlv* delimited, size_t depth) {
-    Tlv tlv;
-    if (!delimit(data, delimited, tlv) || tlv.tag != universal(kTagSequence)) return unsplittable(data);
-    if (!tlv.constructed) {
+    Tlv room;
+    const Tlv* tlv = delimit(data, delimited, room);
+    if (!tlv || tlv->tag != universal(kTagSequence)) return unsplittable(data);
+    if (!tlv->constructed) {
       out_.open(FlatOp::Array, 0);
       return {};
     }
     const Undo undo{out_.mark(), shape_.noted(), nesting_.exceeded()};
     const size_t count_at = out_.open_array();
-    BerReader items(tlv.contents);
+    BerReader items(tlv->contents);
     uint32_t count = 0;
+    Tlv element;
     while (!items.empty()) {
-      auto element = items.read_any();
-      if (!element) return not_split(undo, items.rest());
+      if (!items.next(element)) return not_split(undo, items.rest());
       ++count;
-      Result<void> decoded = value(element->whole, &*element, depth + 1);
+      Result<void> decoded = value(element.whole, &element, depth + 1);
       if (decoded) continue;
       while (!items.empty())
-        if (!items.read_any()) return not_split(undo, items.rest());
+        if (!items.next(element)) return not_split(undo, items.rest());
       return decoded;
     }
     out_.set_count(count_at, count);
@@ -238,36 +253,42 @@ class OnePass {
   // The object CHOICE when its first TLV is the alternative it names and
   // decodes as one; any other case goes through the tree, which tries the
   // alternatives in turn over the shared position.
-  Result<void> object(const RecordView& head, ByteView data, const Tlv* delimited, size_t depth) {
+  Result<void> object(const TagFacts& head, ByteView data, const Tlv* delimited, size_t depth) {
     if (head.tag_class == TagClass::Context) return context(data, delimited, depth);
-    Tlv tlv;
-    if (delimit(data, delimited, tlv) && tlv.tag == universal(head.tag)) {
-      if (head.tag == kTagOid && oid(tlv)) return {};
-      if (head.tag == kTagSet && set(tlv)) return {};
+    Tlv room;
+    if (const Tlv* tlv = universal_tlv(head, data, delimited, room)) {
+      if (head.tag == kTagOid && oid(*tlv)) return {};
+      if (head.tag == kTagSet && set(*tlv)) return {};
       if (head.tag == kTagBitString) {
-        bit_string(tlv);
+        bit_string(*tlv);
         return {};
       }
     }
     return through_tree(data, depth);
   }
 
-  using ArcRoom = std::array<uint32_t, kInlineOidArcs>;
-
-  // The identifier of an OBJECT IDENTIFIER TLV, its arcs in `room`; none when
-  // it does not decode or is too long for the room (the tree takes those).
-  static std::optional<OidText> oid_text(const Tlv& tlv, ArcRoom& room) {
+  // The text of an OBJECT IDENTIFIER TLV, its registered name or dotted;
+  // none when it does not decode or has too many octets for the arcs' room
+  // (the tree takes those). The text lies in oid_texts_ or dotted_, and
+  // holds until the next call.
+  std::optional<std::string_view> oid_text(const Tlv& tlv) {
     if (tlv.constructed) return std::nullopt;
-    if (auto name = oid_name_by_contents(tlv.contents)) return OidText{*name, {}};
-    if (tlv.contents.size() + 1 > room.size()) return std::nullopt;
-    auto count = oid_arcs_from_contents(tlv.contents, room);
-    if (!count) return std::nullopt;
-    return OidText{{}, std::span<const uint32_t>(room.data(), *count)};
+    if (auto kept = oid_texts_.find(tlv.contents)) return kept;
+    std::string_view text;
+    if (auto name = oid_name_by_contents(tlv.contents)) {
+      text = *name;
+    } else {
+      if (tlv.contents.size() + 1 > arcs_.size()) return std::nullopt;
+      auto count = oid_arcs_from_contents(tlv.contents, arcs_);
+      if (!count) return std::nullopt;
+      text = {dotted_.data(), print_dotted_into(std::span(arcs_.data(), *count), dotted_.data())};
+    }
+    oid_texts_.keep(tlv.contents, text);
+    return text;
   }
 
   bool oid(const Tlv& tlv) {
-    ArcRoom room;
-    auto text = oid_text(tlv, room);
+    auto text = oid_text(tlv);
     if (!text) return false;
     out_.oid(*text);
     return true;
@@ -276,25 +297,25 @@ class OnePass {
   // A SET holding exactly one SEQUENCE { OBJECT IDENTIFIER, character string }.
   bool set(const Tlv& tlv) {
     if (!tlv.constructed) return false;
+    static constexpr BerTag kSequence = universal(kTagSequence), kOid = universal(kTagOid);
     BerReader set_items(tlv.contents);
-    auto sequence = set_items.read_tagged(universal(kTagSequence));
-    if (!sequence || !sequence->constructed || !set_items.empty()) return false;
-    BerReader fields(sequence->contents);
-    auto name_tlv = fields.read_tagged(universal(kTagOid));
-    if (!name_tlv) return false;
-    ArcRoom room;
-    auto name = oid_text(*name_tlv, room);
+    Tlv sequence;
+    if (!set_items.next(sequence, &kSequence) || !sequence.constructed || !set_items.empty()) return false;
+    BerReader fields(sequence.contents);
+    Tlv name_tlv;
+    if (!fields.next(name_tlv, &kOid)) return false;
+    auto name = oid_text(name_tlv);
     if (!name) return false;
-    auto value = fields.read_any();
-    if (!value || !fields.empty()) return false;
-    const RecordView head = classify_view(value->whole);
+    Tlv value;
+    if (!fields.next(value) || !fields.empty()) return false;
+    const TagFacts& head = classify_facts(value.whole);
     if (head.tag_class != TagClass::Universal || !is_character_string_tag(head.tag) ||
-        value->tag != universal(head.tag))
+        value.tag != universal(head.tag))
       return false;
     std::string converted;
-    auto text = string_text(*value, head.tag, converted);
+    auto text = string_text(value, head.tag, converted);
     if (!text) return false;
-    shape_.note(out_.set(*name, string_kind_of(head.tag), *text));
+    shape_.note(out_.set(*name, head.tag, *text));
     return true;
   }
 
@@ -310,9 +331,10 @@ class OnePass {
   // A context-class first TLV: every universal alternative refuses it
   // without moving, so the context reader takes it.
   Result<void> context(ByteView data, const Tlv* delimited, size_t depth) {
-    Tlv tlv;
-    if (!delimit(data, delimited, tlv)) return through_tree(data, depth);
-    const ContextSplit split = split_context(tlv);
+    Tlv room;
+    const Tlv* tlv = delimit(data, delimited, room);
+    if (!tlv) return through_tree(data, depth);
+    const ContextSplit split = split_context(*tlv);
     out_.context(split.kind, split.tag);
     if (!split.is_explicit) {
       // The raw contents are no TLV of their own: they take no level.
@@ -334,12 +356,17 @@ class OnePass {
   FlatProgram& out_;
   Nesting& nesting_;
   ShapeFailure shape_;
+  OidTexts& oid_texts_;
+  // Room for the arcs of an identifier and for their dotted text.
+  std::array<uint32_t, kInlineOidArcs> arcs_;
+  std::array<char, kInlineOidArcs * kMaxArcText> dotted_;
 };
 
 }  // namespace
 
 Result<void> decode_flat(const RecordView& record, Nesting& nesting, FlatProgram& out) {
-  OnePass pass(out, nesting);
+  thread_local OidTexts oid_texts;
+  OnePass pass(out, nesting, oid_texts);
   ASN1_TRY(pass.value(record.data, nullptr, 0));
   return std::move(pass).shape();
 }

@@ -6,7 +6,6 @@
 #include <type_traits>
 
 #include "core/limits.hpp"
-#include "core/oid.hpp"
 #include "core/text.hpp"
 #include "core/time_format.hpp"
 #include "core/universal_tags.hpp"
@@ -131,7 +130,7 @@ class Flattener {
     return {};
   }
   Result<void> put_object(const SetValue& set, size_t) {
-    return out_.set(OidText{set.name.oid, {}}, set.value.kind, set.value.value);
+    return out_.set(set.name.oid, set.value.kind, set.value.value);
   }
   Result<void> put_object(const StringValue& s, size_t) {
     out_.string_object(s.kind, s.value);
@@ -184,15 +183,15 @@ FlatProgram::FlatProgram(size_t size_hint)
   storage_.made.clear();
   storage_.kept.clear();
   ops_.reserve(kHeadSize + size_hint + size_hint / 8 + 64 + texts_hint);
-  ops_.resize(kHeadSize);
+  ops_.claim(kHeadSize);
   texts_.reserve(texts_hint);
 }
 
 FlatProgram::~FlatProgram() {
   if (&storage_ != &thread_storage) return;
   constexpr size_t kKept = size_t{1} << 20;
-  if (ops_.capacity() > kKept) Bytes().swap(ops_);
-  if (texts_.capacity() > kKept) Bytes().swap(texts_);
+  if (ops_.capacity() > kKept) ops_.release();
+  if (texts_.capacity() > kKept) texts_.release();
   storage_.made.clear();
   storage_.kept.clear();
   storage_.busy = false;
@@ -201,8 +200,6 @@ FlatProgram::~FlatProgram() {
 Result<void> FlatProgram::add(const ASN1Data& node, size_t depth, Keep keep) {
   return Flattener(*this, keep).node(node, depth);
 }
-
-void FlatProgram::boolean(bool value) { op(value ? FlatOp::True : FlatOp::False); }
 
 void FlatProgram::integer(int64_t value) {
   // Unsigned negation keeps the most negative value exact (2^63).
@@ -305,26 +302,27 @@ void FlatProgram::generalized_time(const DateTime& time, int32_t offset) {
   millis(time);
 }
 
-void FlatProgram::null() { op(FlatOp::Null); }
-
-void FlatProgram::undefined() { op(FlatOp::Undefined); }
-
-void FlatProgram::oid(const OidText& value) {
+void FlatProgram::oid(std::string_view value) {
   op(FlatOp::Oid);
   text(value);
 }
 
-Result<void> FlatProgram::set(const OidText& name, std::string_view kind, std::string_view value) {
-  // The string types are numbered by their tags.
+Result<void> FlatProgram::set(std::string_view name, std::string_view kind, std::string_view value) {
   const std::optional<uint32_t> tag = tag_of_string_kind(kind);
   if (!tag) return ErrorKind::UnknownStringFormat;
-  const auto type = static_cast<StringType>(*tag);
+  return set(name, *tag, value);
+}
+
+Result<void> FlatProgram::set(std::string_view name, uint32_t tag, std::string_view value) {
+  if (!is_named_string_tag(tag)) return ErrorKind::UnknownStringFormat;
+  // The string types are numbered by their tags.
+  const auto type = static_cast<StringType>(tag);
   op(FlatOp::Set);
   text(name);
   if (natural_string_type(value) == type)
     plain_text(value);
   else
-    string_object(kind, value);
+    string_object(string_kind_of(tag), value);
   return {};
 }
 
@@ -355,31 +353,15 @@ void FlatProgram::bit_string(std::optional<uint8_t> unused_bits, Bytes&& bits) {
   buffer(std::move(bits));
 }
 
-void FlatProgram::open(FlatOp code, uint32_t count) {
-  op(code);
-  u32(count);
-}
-
 void FlatProgram::context(std::string_view kind, uint32_t tag) {
   op(FlatOp::Context);
   text(kind);
   f64(tag);
 }
 
-size_t FlatProgram::open_array() {
-  op(FlatOp::Array);
-  const size_t at = ops_.size();
-  u32(0);
-  return at;
-}
-
-void FlatProgram::set_count(size_t at, uint32_t count) {
-  std::memcpy(ops_.data() + at, &count, sizeof count);
-}
-
 void FlatProgram::rewind(Mark at) {
-  ops_.resize(at.ops);
-  texts_.resize(at.texts);
+  ops_.truncate(at.ops);
+  texts_.truncate(at.texts);
   storage_.made.resize(at.made);
   storage_.kept.resize(at.kept);
   encoding_ = at.encoding;
@@ -389,7 +371,7 @@ void FlatProgram::millis(const DateTime& time) { f64(static_cast<double>(to_unix
 
 void FlatProgram::octets(std::span<const uint8_t> bytes) {
   u32(static_cast<uint32_t>(bytes.size()));
-  ops_.insert(ops_.end(), bytes.begin(), bytes.end());
+  ops_.append(bytes);
 }
 
 void FlatProgram::text(std::string_view value) {
@@ -402,34 +384,25 @@ void FlatProgram::text(std::string_view value) {
   } else {
     // Decoded on its own, so its replacement characters cannot reach a neighbour.
     u32(static_cast<uint32_t>(value.size()) | kInlineText);
-    ops_.insert(ops_.end(), bytes.begin(), bytes.end());
+    ops_.append(bytes);
     return;
   }
-  texts_.insert(texts_.end(), bytes.begin(), bytes.end());
-}
-
-// Dotted text is ASCII: printed straight into the texts.
-void FlatProgram::text(const OidText& oid) {
-  if (!oid.name.empty()) return text(oid.name);
-  const size_t at = texts_.size();
-  texts_.resize(at + oid.arcs.size() * kMaxArcText);
-  const size_t length = print_dotted_into(oid.arcs, reinterpret_cast<char*>(texts_.data() + at));
-  texts_.resize(at + length);
-  u32(static_cast<uint32_t>(length));
+  texts_.append(bytes);
 }
 
 std::span<const uint8_t> FlatProgram::finish() {
   const auto texts_at = static_cast<uint32_t>(ops_.size());
-  ops_[0] = static_cast<uint8_t>(encoding_);
+  ops_.data()[0] = static_cast<uint8_t>(encoding_);
   std::memcpy(ops_.data() + 1, &texts_at, sizeof texts_at);
-  ops_.insert(ops_.end(), texts_.begin(), texts_.end());
+  ops_.append(texts_.bytes());
   texts_.clear();
-  return ops_;
+  return ops_.bytes();
 }
 
 Bytes FlatProgram::take() {
-  Bytes program;
-  program.swap(ops_);
+  const std::span<const uint8_t> octets = ops_.bytes();
+  Bytes program(octets.begin(), octets.end());
+  ops_.release();
   return program;
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "addon/flat_buffer.hpp"
 #include "core/model.hpp"
 #include "core/result.hpp"
 
@@ -50,13 +51,6 @@ enum class FlatOp : uint8_t {
 // texts that are all ASCII.
 enum class FlatTexts : uint8_t { Latin1, Utf8 };
 
-// An object identifier as the decoder found it: its registered name, or
-// (when `name` is empty) the arcs to print dotted.
-struct OidText {
-  std::string_view name;
-  std::span<const uint32_t> arcs;
-};
-
 // Octets of a large byte value, made into their JavaScript object by the
 // addon before the program runs, so that they are copied once, from where
 // they lie into the object's memory (never through the program).
@@ -73,8 +67,8 @@ enum class Keep { Borrow, Copy };
 // Where a program is written: its operations and its texts, the large byte
 // values, and the octets of those the program keeps.
 struct FlatStorage {
-  Bytes ops;
-  Bytes texts;
+  AppendBuffer ops;
+  AppendBuffer texts;
   std::vector<MadeBytes> made;
   std::vector<Bytes> kept;
   bool busy = false;
@@ -104,7 +98,7 @@ class FlatProgram {
   // The shape of each kind of value, for add() and for a decoder that
   // writes straight into the program. Constructed values take their header
   // first (open, context) and their members after it.
-  void boolean(bool value);
+  void boolean(bool value) { op(value ? FlatOp::True : FlatOp::False); }
   void integer(int64_t value);
   void integer(const BigInt& value);
   // Magnitude words least significant first, none for zero.
@@ -118,23 +112,34 @@ class FlatProgram {
   void array_buffer(std::span<const uint8_t> octets, Keep keep = Keep::Borrow);
   void utc_time(const DateTime& time);
   void generalized_time(const DateTime& time, int32_t offset);
-  void null();
-  void undefined();
-  void oid(const OidText& oid);
-  void oid(std::string_view text) { oid(OidText{text, {}}); }
+  void null() { op(FlatOp::Null); }
+  void undefined() { op(FlatOp::Undefined); }
+  // Its registered name or its dotted text.
+  void oid(std::string_view text);
   // UnknownStringFormat, writing nothing, for a kind with no string type.
-  [[nodiscard]] Result<void> set(const OidText& name, std::string_view kind, std::string_view value);
+  [[nodiscard]] Result<void> set(std::string_view name, std::string_view kind, std::string_view value);
+  // The same for a value of universal tag `tag`, whose kind text it names.
+  [[nodiscard]] Result<void> set(std::string_view name, uint32_t tag, std::string_view value);
   void string_object(std::string_view kind, std::string_view value);
   void date_object(std::optional<std::string_view> kind, const DateTime& time);
   void bit_string(std::optional<uint8_t> unused_bits, std::span<const uint8_t> bits,
                   Keep keep = Keep::Borrow);
   void bit_string(std::optional<uint8_t> unused_bits, Bytes&& bits);
-  void open(FlatOp code, uint32_t count);  // Array or Struct
+  // Array or Struct.
+  void open(FlatOp code, uint32_t count) {
+    op(code);
+    u32(count);
+  }
   void context(std::string_view kind, uint32_t tag);
   // An Array whose count is written once its elements are: the place to
   // give to set_count.
-  size_t open_array();
-  void set_count(size_t at, uint32_t count);
+  size_t open_array() {
+    op(FlatOp::Array);
+    const size_t at = ops_.size();
+    u32(0);
+    return at;
+  }
+  void set_count(size_t at, uint32_t count) { std::memcpy(ops_.data() + at, &count, sizeof count); }
 
   // How far the program is written, to go back to with rewind(): a decoder
   // that learns only after writing part of a value that the value is
@@ -153,37 +158,31 @@ class FlatProgram {
 
   // The whole program, valid while the object lives; nothing may be added after.
   std::span<const uint8_t> finish();
-  // The program finish() returned, moved out of the object, which holds none after.
+  // The program finish() returned, copied out of the object, which holds none after.
   Bytes take();
   // The octets of the Made values, by index; valid while the object lives.
   std::span<const MadeBytes> made() const { return storage_.made; }
 
  private:
-  void op(FlatOp code) { ops_.push_back(static_cast<uint8_t>(code)); }
-  void u8(uint8_t value) { ops_.push_back(value); }
+  void op(FlatOp code) { ops_.put(static_cast<uint8_t>(code)); }
+  void u8(uint8_t value) { ops_.put(value); }
   void u32(uint32_t value) { raw(value); }
   void f64(double value) { raw(value); }
-  // Appends the octets of a number, little-endian as on the machines Node
-  // runs on, an octet at a time: the growth check of push_back is inlined,
-  // that of resize and insert is a call.
   template <typename T>
   void raw(T value) {
     static_assert(std::endian::native == std::endian::little);
-    uint8_t octets[sizeof value];
-    std::memcpy(octets, &value, sizeof value);
-    for (uint8_t octet : octets) ops_.push_back(octet);
+    ops_.put_raw(value);
   }
   void octets(std::span<const uint8_t> bytes);
   void text(std::string_view value);
-  void text(const OidText& oid);
   void millis(const DateTime& time);
   void bytes(FlatOp code, std::span<const uint8_t> octets, Keep keep);
   void made(FlatOp code, std::span<const uint8_t> octets);
 
   FlatStorage own_;
   FlatStorage& storage_;
-  Bytes& ops_;
-  Bytes& texts_;
+  AppendBuffer& ops_;
+  AppendBuffer& texts_;
   FlatTexts encoding_ = FlatTexts::Latin1;
 };
 

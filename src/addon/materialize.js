@@ -43,175 +43,196 @@
     throw error;
   }
 
+  // The state of the program being read, which the functions below share:
+  // they are made once, here, rather than as closures on every call. A
+  // call made while another reads its program (user code that a built-in
+  // reaches, say an index setter on Array.prototype) saves and restores it.
+  let program, programBuffer, programOffset, made;
+  let at = 0, textsAt = 0, texts = '', textAt = 0;
+
+  // Every operand read is checked against the end of the operations, so
+  // a faulty program can neither read past them nor loop.
+  function need(n) {
+    if (at + n > textsAt) corrupt();
+  }
+  function wordAt(i) {
+    return (program[i] | (program[i + 1] << 8) | (program[i + 2] << 16) | (program[i + 3] << 24)) >>> 0;
+  }
+  function u32() {
+    need(4);
+    const value = wordAt(at);
+    at += 4;
+    return value;
+  }
+  function u8() {
+    need(1);
+    return program[at++];
+  }
+  function u64() {
+    numberWords[0] = u32();
+    numberWords[1] = u32();
+    return bigWordView[0];
+  }
+  function f64() {
+    numberWords[0] = u32();
+    numberWords[1] = u32();
+    return numberView[0];
+  }
+  function text() {
+    const length = u32();
+    if (length >= 0x80000000) {
+      // Not well-formed UTF-8: its octets stay in place, decoded alone.
+      const start = at;
+      need(length - 0x80000000);
+      at += length - 0x80000000;
+      return utf8Slice(program, start, at);
+    }
+    const start = textAt;
+    textAt += length;
+    if (textAt > texts.length) corrupt();
+    return substring(texts, start, textAt);
+  }
+  // A view of the program's next `length` octets, for copying out of it
+  // only: it never leaves this script.
+  function programView(length) {
+    need(length);
+    const view = new NativeUint8Array(programBuffer, programOffset + at, length);
+    at += length;
+    return view;
+  }
+  // Byte values are copies in Buffers of Node's own making (small ones
+  // come from its pool, as for any Buffer.from). Short ones are copied by
+  // hand: a view of the source first costs more.
+  function octets() {
+    const length = u32();
+    const out = newBuffer(length);
+    if (length <= kHandCopyLimit) {
+      need(length);
+      for (let i = 0; i < length; i++) out[i] = program[at + i];
+      at += length;
+    } else {
+      setBytes(out, programView(length), 0);
+    }
+    return out;
+  }
+  function arrayBuffer() {
+    const length = u32();
+    const out = new NativeArrayBuffer(length);
+    if (length) setBytes(new NativeUint8Array(out), programView(length), 0);
+    return out;
+  }
+
+  function value() {
+    switch (u8()) {
+      case FlatOp.Null: return null;
+      case FlatOp.Undefined: return undefined;
+      case FlatOp.True: return true;
+      case FlatOp.False: return false;
+      case FlatOp.SafeInteger: return NativeBigInt(f64());
+      case FlatOp.WordInteger: {
+        const negative = u8() === 1;
+        const count = u8();
+        if (count === 0) corrupt();
+        let magnitude = u64();
+        for (let i = 1; i < count; i++) magnitude = (magnitude << 64n) | u64();
+        return negative ? -magnitude : magnitude;
+      }
+      case FlatOp.HexInteger: {
+        const negative = u8() === 1;
+        const magnitude = NativeBigInt('0x' + text());
+        return negative ? -magnitude : magnitude;
+      }
+      case FlatOp.Text: return text();
+      case FlatOp.StringObject: {
+        const kind = text();
+        return { type: 'string', kind, value: text() };
+      }
+      case FlatOp.Buffer: return octets();
+      case FlatOp.ArrayBuffer: return arrayBuffer();
+      case FlatOp.Array: {
+        const count = u32();
+        const array = new NativeArray(count);
+        for (let i = 0; i < count; i++) array[i] = value();
+        return array;
+      }
+      case FlatOp.Date: return new NativeDate(f64());
+      case FlatOp.DateObject: {
+        if (u8() === 1) {
+          const kind = text();
+          return { type: 'date', kind, date: new NativeDate(f64()) };
+        }
+        return { type: 'date', date: new NativeDate(f64()) };
+      }
+      case FlatOp.Oid: return { type: 'oid', oid: text() };
+      case FlatOp.Set: {
+        const oid = text();
+        return { type: 'set', name: { type: 'oid', oid }, value: value() };
+      }
+      case FlatOp.BitString: {
+        const hasCount = u8() === 1;
+        const count = u8();
+        const bits = value();
+        return hasCount ? { type: 'bitstring', value: bits, unusedBits: count } : { type: 'bitstring', value: bits };
+      }
+      case FlatOp.Struct: {
+        const count = u32();
+        const fieldNames = new NativeArray(count);
+        const values = {};
+        for (let i = 0; i < count; i++) {
+          const name = 'field_' + i;
+          fieldNames[i] = name;
+          values[name] = value();
+        }
+        return { type: 'struct', fieldNames, value: values };
+      }
+      case FlatOp.Context: {
+        const kind = text();
+        const tag = f64();
+        return { type: 'context', kind, value: tag, contains: value() };
+      }
+      case FlatOp.Made: {
+        const index = u32();
+        if (made === undefined || !(index < made.length)) corrupt();
+        return made[index];
+      }
+      default:
+        return corrupt();
+    }
+  }
+
   // The program is the first `length` octets of a Buffer the addon reuses
   // from call to call: nothing handed out may point into it, and it is only
   // ever passed to the built-ins taken above. `made` holds the large byte
   // values, made by the addon (an Array without holes), or is undefined.
-  return function materialize(program, length, made) {
-    if (!(length >= 5 && length <= typedArrayLength(program))) corrupt();
-    const programBuffer = typedArrayBuffer(program);
-    const programOffset = typedArrayOffset(program);
-    let at = 5;
-    // The texts, decoded at once; each text operand is a length in UTF-16
-    // code units cut from them in order (substring is cheap, a decoding
-    // call per text is not).
-    const textsAt = wordAt(1);
-    if (textsAt < at || textsAt > length) corrupt();
-    const texts = (program[0] === FlatTexts.Utf8 ? utf8Slice : latin1Slice)(program, textsAt, length);
-    let textAt = 0;
-
-    // Every operand read is checked against the end of the operations, so
-    // a faulty program can neither read past them nor loop.
-    function need(n) {
-      if (at + n > textsAt) corrupt();
+  return function materialize(programOctets, length, madeValues) {
+    if (!(length >= 5 && length <= typedArrayLength(programOctets))) corrupt();
+    const outerProgram = program, outerBuffer = programBuffer, outerOffset = programOffset, outerMade = made;
+    const outerAt = at, outerTextsAt = textsAt, outerTexts = texts, outerTextAt = textAt;
+    try {
+      program = programOctets;
+      made = madeValues;
+      programBuffer = typedArrayBuffer(program);
+      programOffset = typedArrayOffset(program);
+      at = 5;
+      textAt = 0;
+      // The texts, decoded at once; each text operand is a length in UTF-16
+      // code units cut from them in order (substring is cheap, a decoding
+      // call per text is not).
+      textsAt = wordAt(1);
+      if (textsAt < at || textsAt > length) corrupt();
+      texts = (program[0] === FlatTexts.Utf8 ? utf8Slice : latin1Slice)(program, textsAt, length);
+      const result = value();
+      if (at !== textsAt || textAt !== texts.length) corrupt();
+      return result;
+    } finally {
+      program = outerProgram;
+      programBuffer = outerBuffer;
+      programOffset = outerOffset;
+      made = outerMade;
+      at = outerAt;
+      textsAt = outerTextsAt;
+      texts = outerTexts;
+      textAt = outerTextAt;
     }
-    function wordAt(i) {
-      return (program[i] | (program[i + 1] << 8) | (program[i + 2] << 16) | (program[i + 3] << 24)) >>> 0;
-    }
-    function u32() {
-      need(4);
-      const value = wordAt(at);
-      at += 4;
-      return value;
-    }
-    function u8() {
-      need(1);
-      return program[at++];
-    }
-    function u64() {
-      numberWords[0] = u32();
-      numberWords[1] = u32();
-      return bigWordView[0];
-    }
-    function f64() {
-      numberWords[0] = u32();
-      numberWords[1] = u32();
-      return numberView[0];
-    }
-    function text() {
-      const length = u32();
-      if (length >= 0x80000000) {
-        // Not well-formed UTF-8: its octets stay in place, decoded alone.
-        const start = at;
-        need(length - 0x80000000);
-        at += length - 0x80000000;
-        return utf8Slice(program, start, at);
-      }
-      const start = textAt;
-      textAt += length;
-      if (textAt > texts.length) corrupt();
-      return substring(texts, start, textAt);
-    }
-    // A view of the program's next `length` octets, for copying out of it
-    // only: it never leaves this script.
-    function programView(length) {
-      need(length);
-      const view = new NativeUint8Array(programBuffer, programOffset + at, length);
-      at += length;
-      return view;
-    }
-    // Byte values are copies in Buffers of Node's own making (small ones
-    // come from its pool, as for any Buffer.from). Short ones are copied by
-    // hand: a view of the source first costs more.
-    function octets() {
-      const length = u32();
-      const out = newBuffer(length);
-      if (length <= kHandCopyLimit) {
-        need(length);
-        for (let i = 0; i < length; i++) out[i] = program[at + i];
-        at += length;
-      } else {
-        setBytes(out, programView(length), 0);
-      }
-      return out;
-    }
-    function arrayBuffer() {
-      const length = u32();
-      const out = new NativeArrayBuffer(length);
-      if (length) setBytes(new NativeUint8Array(out), programView(length), 0);
-      return out;
-    }
-
-    function value() {
-      switch (u8()) {
-        case FlatOp.Null: return null;
-        case FlatOp.Undefined: return undefined;
-        case FlatOp.True: return true;
-        case FlatOp.False: return false;
-        case FlatOp.SafeInteger: return NativeBigInt(f64());
-        case FlatOp.WordInteger: {
-          const negative = u8() === 1;
-          const count = u8();
-          if (count === 0) corrupt();
-          let magnitude = u64();
-          for (let i = 1; i < count; i++) magnitude = (magnitude << 64n) | u64();
-          return negative ? -magnitude : magnitude;
-        }
-        case FlatOp.HexInteger: {
-          const negative = u8() === 1;
-          const magnitude = NativeBigInt('0x' + text());
-          return negative ? -magnitude : magnitude;
-        }
-        case FlatOp.Text: return text();
-        case FlatOp.StringObject: {
-          const kind = text();
-          return { type: 'string', kind, value: text() };
-        }
-        case FlatOp.Buffer: return octets();
-        case FlatOp.ArrayBuffer: return arrayBuffer();
-        case FlatOp.Array: {
-          const count = u32();
-          const array = new NativeArray(count);
-          for (let i = 0; i < count; i++) array[i] = value();
-          return array;
-        }
-        case FlatOp.Date: return new NativeDate(f64());
-        case FlatOp.DateObject: {
-          if (u8() === 1) {
-            const kind = text();
-            return { type: 'date', kind, date: new NativeDate(f64()) };
-          }
-          return { type: 'date', date: new NativeDate(f64()) };
-        }
-        case FlatOp.Oid: return { type: 'oid', oid: text() };
-        case FlatOp.Set: {
-          const oid = text();
-          return { type: 'set', name: { type: 'oid', oid }, value: value() };
-        }
-        case FlatOp.BitString: {
-          const hasCount = u8() === 1;
-          const count = u8();
-          const bits = value();
-          return hasCount ? { type: 'bitstring', value: bits, unusedBits: count } : { type: 'bitstring', value: bits };
-        }
-        case FlatOp.Struct: {
-          const count = u32();
-          const fieldNames = new NativeArray(count);
-          const values = {};
-          for (let i = 0; i < count; i++) {
-            const name = 'field_' + i;
-            fieldNames[i] = name;
-            values[name] = value();
-          }
-          return { type: 'struct', fieldNames, value: values };
-        }
-        case FlatOp.Context: {
-          const kind = text();
-          const tag = f64();
-          return { type: 'context', kind, value: tag, contains: value() };
-        }
-        case FlatOp.Made: {
-          const index = u32();
-          if (made === undefined || !(index < made.length)) corrupt();
-          return made[index];
-        }
-        default:
-          return corrupt();
-      }
-    }
-
-    const result = value();
-    if (at !== textsAt || textAt !== texts.length) corrupt();
-    return result;
   };
 })()

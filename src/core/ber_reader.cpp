@@ -125,15 +125,8 @@ Result<Tlv> delimit(ByteView input, const BerTag* expected) {
       return ErrorKind::MalformedData;
   }
   Tlv tlv;
-  // The common header, one identifier octet (already matched against
-  // *expected above) and a short length that fits, read as read_header would.
-  if (input.size() >= 2 && (input[0] & 0x1F) != 0x1F && input[1] < 0x80 && input[1] <= input.size() - 2) {
-    tlv.tag = BerTag{static_cast<BerClass>(input[0] >> 6), static_cast<uint32_t>(input[0] & 0x1F)};
-    tlv.constructed = (input[0] & 0x20) != 0;
-    tlv.whole = input.first(2 + size_t{input[1]});
-    tlv.contents = input.subspan(2, input[1]);
-    return tlv;
-  }
+  // The identifier octet of a common header is already matched against *expected above.
+  if (delimit_common(input, tlv)) return tlv;
   Header header;
   if (!read_header(input, header)) return ErrorKind::MalformedData;
   if (expected && header.tag != *expected) return ErrorKind::MalformedData;
@@ -173,6 +166,13 @@ Result<Tlv> BerReader::read_tagged(BerTag expected) {
   auto tlv = delimit(rest_, &expected);
   if (tlv) rest_ = rest_.subspan(tlv->whole.size());
   return tlv;
+}
+
+bool BerReader::next_long(Tlv& out, const BerTag* expected) const {
+  auto tlv = delimit(rest_, expected);
+  if (!tlv) return false;
+  out = *tlv;
+  return true;
 }
 
 Result<ByteView> primitive_contents(const Tlv& tlv) {

@@ -40,6 +40,33 @@ struct Tlv {
   size_t header_size() const { return static_cast<size_t>(contents.data() - whole.data()); }
 };
 
+// Delimits the commonest TLVs, one identifier octet and a definite length
+// of up to two octets that fits, into `out`, as parse_tlv would; false,
+// for any other header (which parse_tlv then reads).
+inline bool delimit_common(ByteView input, Tlv& out) {
+  if (input.size() < 2 || (input[0] & 0x1F) == 0x1F) return false;
+  size_t header = 2;
+  size_t length = input[1];
+  if (length >= 0x80) {
+    if (length == 0x81 && input.size() >= 3) {
+      length = input[2];
+      header = 3;
+    } else if (length == 0x82 && input.size() >= 4) {
+      length = size_t{input[2]} << 8 | input[3];
+      header = 4;
+    } else {
+      return false;
+    }
+  }
+  if (length > input.size() - header) return false;
+  out.tag = BerTag{static_cast<BerClass>(input[0] >> 6), static_cast<uint32_t>(input[0] & 0x1F)};
+  out.constructed = (input[0] & 0x20) != 0;
+  out.indefinite = false;
+  out.whole = input.first(header + length);
+  out.contents = input.subspan(header, length);
+  return true;
+}
+
 // Reads TLVs from the front of a span. A failed read leaves the position
 // where it was; a successful one moves past exactly one whole TLV.
 //
@@ -59,8 +86,22 @@ class BerReader {
   // The next TLV when its class and number are `expected`; MalformedData
   // (position unchanged) otherwise.
   [[nodiscard]] Result<Tlv> read_tagged(BerTag expected);
+  // The next TLV into `out`, of any tag or of tag `*expected`; false, the
+  // position unchanged, where read_any or read_tagged fails. Inline for the
+  // commonest headers.
+  [[nodiscard]] bool next(Tlv& out, const BerTag* expected = nullptr) {
+    if (delimit_common(rest_, out)) {
+      if (expected && out.tag != *expected) return false;
+    } else if (!next_long(out, expected)) {
+      return false;
+    }
+    rest_ = rest_.subspan(out.whole.size());
+    return true;
+  }
 
  private:
+  [[nodiscard]] bool next_long(Tlv& out, const BerTag* expected) const;
+
   ByteView rest_;
 };
 

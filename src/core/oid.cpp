@@ -118,7 +118,16 @@ size_t print_dotted_into(std::span<const uint32_t> arcs, char* out) {
   char* at = out;
   for (size_t i = 0; i < arcs.size(); ++i) {
     if (i) *at++ = '.';
-    at = std::to_chars(at, end, arcs[i]).ptr;
+    // Most arcs of real identifiers have one or two digits.
+    const uint32_t arc = arcs[i];
+    if (arc < 10) {
+      *at++ = static_cast<char>('0' + arc);
+    } else if (arc < 100) {
+      *at++ = static_cast<char>('0' + arc / 10);
+      *at++ = static_cast<char>('0' + arc % 10);
+    } else {
+      at = std::to_chars(at, end, arc).ptr;
+    }
   }
   return static_cast<size_t>(at - out);
 }

@@ -1,0 +1,63 @@
+// A byte buffer filled front to back with one room check per write, not
+// one per octet: what the decoding program is written into.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <span>
+
+namespace asn1::addon {
+
+// The block is never cleared (only what is written is ever read), so that
+// room reserved for a large value costs nothing until it is written.
+// Example: put(1) then put_raw(uint16_t{0x0302}) holds 01 02 03.
+class AppendBuffer {
+ public:
+  [[nodiscard]] size_t size() const { return size_; }
+  [[nodiscard]] size_t capacity() const { return capacity_; }
+  [[nodiscard]] uint8_t* data() { return block_.get(); }
+  [[nodiscard]] std::span<const uint8_t> bytes() const { return {block_.get(), size_}; }
+
+  // n octets at the end, for the caller to fill.
+  uint8_t* claim(size_t n) {
+    if (capacity_ - size_ < n) grow(n);
+    uint8_t* at = block_.get() + size_;
+    size_ += n;
+    return at;
+  }
+  void put(uint8_t octet) { *claim(1) = octet; }
+  // The octets of a number, little-endian as on the machines Node runs on.
+  template <typename T>
+  void put_raw(T value) {
+    std::memcpy(claim(sizeof value), &value, sizeof value);
+  }
+  void append(std::span<const uint8_t> octets) {
+    if (!octets.empty()) std::memcpy(claim(octets.size()), octets.data(), octets.size());
+  }
+
+  // Drops what was written after the first `size` octets; `size` is at most size().
+  void truncate(size_t size) { size_ = size; }
+  void clear() { size_ = 0; }
+  // Room for `capacity` octets in all, so that writing up to that many moves nothing.
+  void reserve(size_t capacity) {
+    if (capacity > capacity_) reallocate(capacity);
+  }
+  // Gives the block back.
+  void release() {
+    block_.reset();
+    capacity_ = size_ = 0;
+  }
+
+ private:
+  // Out of line, so that every write inlines to a compare and a store.
+  void grow(size_t n);
+  void reallocate(size_t capacity);
+
+  std::unique_ptr<uint8_t[]> block_;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+};
+
+}  // namespace asn1::addon
