@@ -306,7 +306,11 @@
   }
 
   function oid(holder) {
-    const value = typed(holder.oid, 'oid', JsType.String);
+    identifier(holder.oid);
+  }
+  // The `oid` property's value, read by the caller.
+  function identifier(read) {
+    const value = typed(read, 'oid', JsType.String);
     const start = at;
     u8(ValueOp.Oid);
     // Units only where UTF-8 would hide a lone surrogate from native code.
@@ -321,9 +325,15 @@
   }
 
   function set(object) {
-    const name = typed(object.name, 'name', JsType.Object);
+    const name = object.name;
+    if (typeof name !== 'object' || name === null) typed(name, 'name', JsType.Object);
+    // Every read of an external gives undefined and runs no code, so an
+    // identifier that is a string proves `name` none, sparing the costlier
+    // external test.
+    const read = name.oid;
+    if (typeof read !== 'string') typed(name, 'name', JsType.Object);
     u8(ValueOp.Set);
-    oid(name);
+    identifier(read);
     const value = object.value;
     if (typeof value === 'string') {
       u8(ValueOp.Text);
