@@ -3,7 +3,6 @@
 // builds such an instance from native code.
 #include "addon/encoder_class.hpp"
 
-#include <cstring>
 #include <memory>
 
 #include "addon/exports.hpp"
@@ -18,76 +17,31 @@
 namespace asn1::addon {
 namespace {
 
-// DER with gaps whole, kept per thread for the next call.
+// Large DER and DER with gaps whole, kept per thread for the next call.
 thread_local Bytes whole_der;
 
-void free_owned_der(napi_env env, void* data, void*) {
-  auto* der = static_cast<OwnedEncodedValue*>(data);
-  int64_t unused;
-  napi_adjust_external_memory(env, -static_cast<int64_t>(der->size()), &unused);
-  delete der;
-}
-
-// A large DER with gaps as an external that owns it, so that its byte
-// strings are copied once more only, when the DER is handed out; its size
-// counts toward the host's memory pressure while the instance lives.
-Result<napi_value> keep_owned(napi_env env, OwnedEncodedValue der) {
-  auto owned = std::make_unique<OwnedEncodedValue>(std::move(der));
-  napi_value external;
-  ASN1_TRY(js::check(napi_create_external(env, owned.get(), free_owned_der, nullptr, &external)));
-  const auto size = static_cast<int64_t>(owned.release()->size());
-  int64_t unused;
-  ASN1_TRY(js::check(napi_adjust_external_memory(env, size, &unused)));
-  return external;
-}
-
-// The instance's DER as a one-byte string or, when large, an ArrayBuffer;
-// a large DER with gaps as an external that owns it (keep_owned); null
-// when the writer refused the value.
-Result<napi_value> encoded(napi_env env, std::optional<EncodedValue>& der) {
+// The instance's DER as a one-byte string or, when large, an ArrayBuffer,
+// each large byte string copied straight from where the reader's copy of it
+// is kept; null when the writer refused the value.
+Result<napi_value> encoded(napi_env env, const std::optional<EncodedValue>& der) {
   if (!der) return js::make_null(env);
   if (der->gaps.empty()) return keep_octets(env, der->der);
-  if (der->size() >= kLargeKept) return keep_owned(env, std::move(*der).take());
+  if (der->size() >= kLargeKept)
+    return js::make_arraybuffer(env, der->size(), [&](uint8_t* out) { der->copy_to(out); });
   whole_der.resize(der->size());
   der->copy_to(whole_der.data());
   return js::make_latin1_string(env, whole_der);
 }
 
 // Stamps the instance with its DER.
-Result<void> keep_encoded(napi_env env, napi_value instance, std::optional<EncodedValue>& der) {
+Result<void> keep_encoded(napi_env env, napi_value instance, const std::optional<EncodedValue>& der) {
   ASN1_TRY_ASSIGN(napi_value der_value, encoded(env, der));
   return stamp(env, InstanceStore::Encoder, instance, der_value);
 }
 
-// Where the DER of an instance is copied out of its string or its external:
-// kept per thread for the next call.
+// Where the DER of an instance is copied out of its string: kept per thread
+// for the next call, and small, since strings hold less than kLargeKept.
 thread_local Bytes der_copy;
-
-// The DER an instance keeps: octets where they lie, or a DER that owns its
-// byte strings apart.
-class InstanceDer {
- public:
-  explicit InstanceDer(std::span<const uint8_t> octets) : octets_(octets) {}
-  explicit InstanceDer(const OwnedEncodedValue& owned) : owned_(&owned) {}
-
-  size_t size() const { return owned_ ? owned_->size() : octets_.size(); }
-  // Copies the whole DER to `out`, which has room for size() octets.
-  void copy_to(uint8_t* out) const {
-    if (owned_) return owned_->copy_to(out);
-    if (!octets_.empty()) std::memcpy(out, octets_.data(), octets_.size());
-  }
-  // The whole DER, copied into `copy` when it is not kept whole.
-  std::span<const uint8_t> whole(Bytes& copy) const {
-    if (!owned_) return octets_;
-    copy.resize(owned_->size());
-    owned_->copy_to(copy.data());
-    return copy;
-  }
-
- private:
-  std::span<const uint8_t> octets_;
-  const OwnedEncodedValue* owned_ = nullptr;
-};
 
 // What `use` makes of the DER of the instance; every reason of the writer is
 // reported as InvalidDataEncoding.
@@ -97,13 +51,8 @@ Result<napi_value> with_encoded_self(napi_env env, napi_value self, Use&& use) {
   ASN1_TRY_ASSIGN(napi_valuetype type, js::type_of(env, der));
   if (type == napi_undefined) return js::unwrap_failure<Encoder>();
   if (type == napi_null) return ErrorKind::InvalidDataEncoding;
-  if (type == napi_external) {
-    void* owned = nullptr;
-    ASN1_TRY(js::check(napi_get_value_external(env, der, &owned)));
-    return use(InstanceDer(*static_cast<const OwnedEncodedValue*>(owned)));
-  }
   ASN1_TRY_ASSIGN(const auto octets, kept_octets(env, der, type, der_copy));
-  return use(InstanceDer(octets));
+  return use(octets);
 }
 
 napi_value encoder_constructor(napi_env env, napi_callback_info info) {
@@ -126,9 +75,8 @@ napi_value to_ber(napi_env env, napi_callback_info info) {
     // The flag has no effect; only its reading can fail.
     auto flag = js::read_unchecked_optional_bool_arg(env, call->args[0]);
     if (!flag) return std::move(flag).failure();
-    return with_encoded_self(env, call->self, [&](const InstanceDer& der) {
-      return js::make_arraybuffer(env, der.size(), [&](uint8_t* out) { der.copy_to(out); });
-    });
+    return with_encoded_self(env, call->self,
+                             [&](std::span<const uint8_t> der) { return js::make_arraybuffer(env, der); });
   });
 }
 
@@ -136,8 +84,8 @@ napi_value to_base64(napi_env env, napi_callback_info info) {
   return js::entry_point(env, [&]() -> Result<napi_value> {
     auto call = js::read_call<0>(env, info);
     if (!call) return std::move(call).failure();
-    return with_encoded_self(env, call->self, [&](const InstanceDer& der) {
-      return js::make_string(env, base64_encode(der.whole(der_copy)));
+    return with_encoded_self(env, call->self, [&](std::span<const uint8_t> der) {
+      return js::make_string(env, base64_encode(der));
     });
   });
 }

@@ -138,12 +138,6 @@ Result<void> install_from_js(napi_env env) {
 
 void EncodedValue::copy_to(uint8_t* out) const { bridge::fill_gaps(der, gaps, kept, out); }
 
-OwnedEncodedValue EncodedValue::take() && {
-  return {bridge::take_written_der(), {gaps.begin(), gaps.end()}, std::move(kept)};
-}
-
-void OwnedEncodedValue::copy_to(uint8_t* out) const { bridge::fill_gaps(der.bytes(), gaps, kept, out); }
-
 Result<std::optional<EncodedValue>> der_from_js(napi_env env, napi_value value) {
   KeptScope scope;
   ASN1_TRY_ASSIGN(napi_value program, js::call_script(env, kReaderSlot, {&value, 1}));

@@ -17,19 +17,6 @@ namespace asn1::addon {
 // Compiles the value reader into the environment, after the materialiser.
 [[nodiscard]] Result<void> install_from_js(napi_env env);
 
-// A DER with gaps that owns its storage, for an instance to keep: its large
-// byte strings stay where the reader's copies of them are kept and are
-// copied once, each time the DER is handed out.
-struct OwnedEncodedValue {
-  ByteBlock der;
-  std::vector<bridge::Gap> gaps;
-  std::vector<Bytes> kept;
-
-  size_t size() const { return der.size; }
-  // Copies the whole DER to `out`, which has room for size() octets.
-  void copy_to(uint8_t* out) const;
-};
-
 // The DER of a JavaScript value, with gaps where the byte strings the
 // reader copied out of large views go, so that each is copied once more
 // only, to where the DER is kept. The DER and the gaps are valid until the
@@ -42,9 +29,6 @@ struct EncodedValue {
   size_t size() const { return der.size(); }
   // Copies the whole DER to `out`, which has room for size() octets.
   void copy_to(uint8_t* out) const;
-  // The same value owning its DER, whose storage it takes from the thread's
-  // writer; only before the next conversion on this thread.
-  OwnedEncodedValue take() &&;
 };
 
 // The DER of any JavaScript value, written from what was read out of the

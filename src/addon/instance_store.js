@@ -1,6 +1,5 @@
 // Keeps one value per instance of a class in a private field that only this
-// script reaches: the DER of each ASN1Encoder (a one-byte string, an
-// external owning a large DER whose byte strings it keeps apart, or null
+// script reaches: the DER of each ASN1Encoder (a one-byte string, or null
 // when the writer refused its tree), the bytes of each ASN1Decoder (a
 // one-byte string, a large one in an ArrayBuffer). A private field is an
 // ordinary property store: no write barrier of a WeakMap entry, no type tag,

@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "core/der_writer.hpp"
@@ -620,8 +619,6 @@ bool value_node_stands(std::span<const uint8_t> program) {
   ProgramReader reader(program, {}, thread_plan);
   return reader.node(0).ok() && reader.at_end();
 }
-
-ByteBlock take_written_der() { return std::exchange(thread_plan.out, DerWriter()).finish(); }
 
 int64_t min_date_millis() { return kMinMillis; }
 int64_t max_date_millis() { return kMaxMillis; }

@@ -8,7 +8,6 @@
 #include <span>
 
 #include "bridge/value_ops.hpp"
-#include "core/byte_block.hpp"
 #include "core/model.hpp"
 #include "core/result.hpp"
 
@@ -48,10 +47,6 @@ enum class KeptOctets { Copied, LeftOut };
 [[nodiscard]] Result<WrittenValue> encode_value_program(std::span<const uint8_t> program,
                                                         std::span<const Bytes> kept, KeptOctets mode,
                                                         std::span<const Gap>& gaps);
-// The storage of the DER that the last program read on this thread gave,
-// gaps and all, handed over so that a caller can keep that DER without
-// copying it; the next program is written in storage of its own.
-[[nodiscard]] ByteBlock take_written_der();
 // Writes the DER whole to `out`, which has room for der.size() octets: the
 // octets around the gaps as they are, each gap from its kept byte string.
 void fill_gaps(std::span<const uint8_t> der, std::span<const Gap> gaps, std::span<const Bytes> kept,
