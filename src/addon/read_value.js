@@ -32,7 +32,6 @@
   const dataViewLength = getter(DataView.prototype, 'byteLength');
   const arrayBufferLength = getter(ArrayBuffer.prototype, 'byteLength');
   const setBytes = uncurry(typedArrayPrototype.set);
-  const setUint32 = uncurry(DataView.prototype.setUint32);
   const setFloat64 = uncurry(DataView.prototype.setFloat64);
   const setBigInt64 = uncurry(DataView.prototype.setBigInt64);
   const charCodeAt = uncurry(String.prototype.charCodeAt);
@@ -100,8 +99,16 @@
   }
   function u32(value) {
     reserve(4);
-    setUint32(view, at, value, true);
+    put32(at, value);
     at += 4;
+  }
+  // Little-endian, one octet at a time: stores the compiler keeps inline,
+  // where a DataView method is a call.
+  function put32(offset, value) {
+    block[offset] = value;
+    block[offset + 1] = value >>> 8;
+    block[offset + 2] = value >>> 16;
+    block[offset + 3] = value >>> 24;
   }
   const kMinInt64 = -(2n ** 63n), kMaxInt64 = 2n ** 63n - 1n;
   function i64(value) {
@@ -127,7 +134,7 @@
       block[p++] = c;
     }
     if (i < n) p += encodeInto(encoder, i ? sliceText(s, i) : s, blockView(p)).written;
-    setUint32(view, at, p - at - 4, true);
+    put32(at, p - at - 4);
     at = p;
     return i === n;
   }
@@ -299,7 +306,11 @@
   }
 
   function oid(holder) {
-    const value = typed(holder.oid, 'oid', JsType.String);
+    identifier(holder.oid);
+  }
+  // The `oid` property's value, read by the caller.
+  function identifier(read) {
+    const value = typed(read, 'oid', JsType.String);
     const start = at;
     u8(ValueOp.Oid);
     // Units only where UTF-8 would hide a lone surrogate from native code.
@@ -314,9 +325,15 @@
   }
 
   function set(object) {
-    const name = typed(object.name, 'name', JsType.Object);
+    const name = object.name;
+    if (typeof name !== 'object' || name === null) typed(name, 'name', JsType.Object);
+    // Every read of an external gives undefined and runs no code, so an
+    // identifier that is a string proves `name` none, sparing the costlier
+    // external test.
+    const read = name.oid;
+    if (typeof read !== 'string') typed(name, 'name', JsType.Object);
     u8(ValueOp.Set);
-    oid(name);
+    identifier(read);
     const value = object.value;
     if (typeof value === 'string') {
       u8(ValueOp.Text);

@@ -1,6 +1,7 @@
 #include "bridge/value_program.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -133,18 +134,40 @@ class OidMemo {
   };
   using Entry = std::optional<Bytes>;
 
-  const Entry* find(std::string_view text) const {
+  const Entry* find(std::string_view text) {
+    Recent& recent = recent_[recent_slot(text)];
+    if (recent.text && *recent.text == text) return recent.entry;
     auto found = entries_.find(text);
-    return found == entries_.end() ? nullptr : &found->second;
+    if (found == entries_.end()) return nullptr;
+    recent = {&found->first, &found->second};
+    return &found->second;
   }
   const Entry& add(std::string_view text, Entry entry) {
     constexpr size_t kMaxEntries = 4096;
-    if (entries_.size() == kMaxEntries) entries_.clear();
+    if (entries_.size() == kMaxEntries) {
+      entries_.clear();
+      recent_.fill({});
+    }
     return entries_.emplace(std::string(text), std::move(entry)).first->second;
   }
 
  private:
+  // The entries found lately, by a hash of their last octets and length that
+  // costs less than the table's own: a slot another text took is only a miss.
+  struct Recent {
+    const std::string* text = nullptr;
+    const Entry* entry = nullptr;
+  };
+  static constexpr size_t kRecentBits = 8;
+  static size_t recent_slot(std::string_view text) {
+    uint64_t tail = text.size();
+    const size_t n = std::min<size_t>(text.size(), 8);
+    for (size_t i = text.size() - n; i < text.size(); ++i) tail = tail << 8 | static_cast<uint8_t>(text[i]);
+    return static_cast<size_t>((tail * 0x9E3779B97F4A7C15) >> (64 - kRecentBits));
+  }
+
   std::unordered_map<std::string, Entry, Hash, std::equal_to<>> entries_;
+  std::array<Recent, size_t{1} << kRecentBits> recent_{};
 };
 
 thread_local OidMemo oid_memo;

@@ -43,6 +43,23 @@ test('each instance keeps its own bytes while later conversions reuse the writin
   assert.strictEqual(small.toBase64(), Buffer.from('30080201010603550403', 'hex').toString('base64'));
 });
 
+test('a large value keeps the octets its byte strings had when read, however often it is handed out', () => {
+  const source = Buffer.alloc(3 << 20, 0xab);
+  const kept = JStoASN1([source, 7]);
+  source.fill(0);
+  const next = JStoASN1([Buffer.alloc(2 << 20, 0xcd)]);
+  const first = Buffer.from(kept.toBER());
+  assert.strictEqual(first.length, 13 + (3 << 20));
+  assert.strictEqual(first.subarray(0, 10).toString('hex'), '30833000080483300000');
+  assert.ok(first.subarray(10, 10 + (3 << 20)).every((octet) => octet === 0xab));
+  assert.strictEqual(first.subarray(-3).toString('hex'), '020107');
+  assert.ok(Buffer.from(kept.toBER()).equals(first));
+  assert.strictEqual(kept.toBase64(), first.toString('base64'));
+  const other = Buffer.from(next.toBER());
+  assert.strictEqual(other.subarray(0, 10).toString('hex'), '30832000050483200000');
+  assert.ok(other.subarray(10).every((octet) => octet === 0xcd));
+});
+
 test('the constructor converts its one argument; undefined is allowed there', () => {
   const empty = new ASN1Encoder();
   assert.strictEqual(empty.toBER().byteLength, 0);

@@ -178,6 +178,8 @@ test('"set" objects', () => {
     ['number value has no kind', set('2.5.4.3', 5), generic('The provided string is of an unknown format')],
     ['unknown name', set('bogus', 'x'), generic('Unable to handle this OID')],
     ['missing name', { type: 'set', value: 'x' }, mismatch('name', 'Object', 'Undefined')],
+    ['null name', { type: 'set', name: null, value: 'x' }, mismatch('name', 'Object', 'Null')],
+    ['text name', { type: 'set', name: '2.5.4.3', value: 'x' }, mismatch('name', 'Object', 'String')],
     ['name without oid', { type: 'set', name: {}, value: 'x' }, mismatch('oid', 'String', 'Undefined')],
   ]);
   // undefined cannot be coerced to an object: the host's own TypeError.
