@@ -87,7 +87,7 @@ struct FakeHost {
     if (value->array || value->buffer || value->type != JsType::Object)
       return HostError{status::kInvalidArg, ""};
     return answer("arraybuffer_bytes",
-                  bridge::octets_at(value->detached ? nullptr : value->bytes.data(), value->bytes.size()));
+                  octets_at(value->detached ? nullptr : value->bytes.data(), value->bytes.size()));
   }
 };
 

@@ -30,7 +30,7 @@ struct NapiHost {
     void* data = nullptr;
     size_t length = 0;
     ASN1_TRY(js::check(napi_get_buffer_info(env, v, &data, &length)));
-    return bridge::octets_at(data, length);
+    return octets_at(data, length);
   }
   Result<std::span<const uint8_t>> arraybuffer_bytes(napi_value v) { return js::arraybuffer_octets(env, v); }
 };

@@ -49,12 +49,6 @@ class ByteSourceView {
 // The host's failure with the rules' own message.
 [[nodiscard]] HostError with_message(const Failure& failure, std::string message);
 
-// The octets at `data`; no data (a detached ArrayBuffer) reads as empty.
-inline std::span<const uint8_t> octets_at(const void* data, size_t length) {
-  if (!data || !length) return {};
-  return {static_cast<const uint8_t*>(data), length};
-}
-
 // A Host answers, for its Value type, each failure a HostError with the
 // status of the failing call and no message:
 //   Result<JsType> type_of(Value)          Result<bool> is_array(Value), is_buffer(Value)

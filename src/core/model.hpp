@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -15,6 +16,13 @@
 namespace asn1 {
 
 using Bytes = std::vector<uint8_t>;
+
+// The octets a host reports at `data`; no data (a detached ArrayBuffer)
+// reads as empty.
+inline std::span<const uint8_t> octets_at(const void* data, size_t length) {
+  if (!data || !length) return {};
+  return {static_cast<const uint8_t*>(data), length};
+}
 
 struct ASN1Data;
 struct ASN1Object;

@@ -75,8 +75,7 @@ Result<std::span<const uint8_t>> arraybuffer_octets(napi_env env, napi_value val
   void* data = nullptr;
   size_t length = 0;
   ASN1_TRY(check(napi_get_arraybuffer_info(env, value, &data, &length)));
-  if (!data) return std::span<const uint8_t>();
-  return std::span<const uint8_t>(static_cast<const uint8_t*>(data), length);
+  return octets_at(data, length);
 }
 
 template <typename T>
