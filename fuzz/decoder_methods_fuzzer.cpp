@@ -306,13 +306,7 @@ std::string run_step(size_t step, const DecoderRecord& record) {
       auto array = bridge::into_array(record, program);
       if (!array) return failed(array.failure());
       const auto octets = program.finish();
-      std::string shown(octets.begin(), octets.end());
-      // A program too large for the scratch Buffer is handed over whole.
-      if (octets.size() > 4096) {
-        const Bytes whole = program.take();
-        check(std::string(whole.begin(), whole.end()) == shown);
-      }
-      return shown;
+      return std::string(octets.begin(), octets.end());
     }
     case 1:
       return outcome(bridge::into_big_int(record), [](const BigInt& v) { return v.to_decimal(); });

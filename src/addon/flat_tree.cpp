@@ -399,11 +399,4 @@ std::span<const uint8_t> FlatProgram::finish() {
   return ops_.bytes();
 }
 
-Bytes FlatProgram::take() {
-  const std::span<const uint8_t> octets = ops_.bytes();
-  Bytes program(octets.begin(), octets.end());
-  ops_.release();
-  return program;
-}
-
 }  // namespace asn1::addon

@@ -158,8 +158,6 @@ class FlatProgram {
 
   // The whole program, valid while the object lives; nothing may be added after.
   std::span<const uint8_t> finish();
-  // The program finish() returned, copied out of the object, which holds none after.
-  Bytes take();
   // The octets of the Made values, by index; valid while the object lives.
   std::span<const MadeBytes> made() const { return storage_.made; }
 

@@ -22,7 +22,7 @@ Result<napi_value> made_values(napi_env env, std::span<const MadeBytes> made) {
   ASN1_TRY_ASSIGN(napi_value values, js::make_array(env, made.size()));
   for (size_t i = 0; i < made.size(); ++i) {
     ASN1_TRY_ASSIGN(napi_value value, made[i].array_buffer ? js::make_arraybuffer(env, made[i].octets)
-                                                           : js::make_buffer_copy(env, made[i].octets));
+                                                           : js::make_buffer(env, made[i].octets));
     ASN1_TRY(js::set_element(env, values, static_cast<uint32_t>(i), value));
   }
   return values;
@@ -30,17 +30,13 @@ Result<napi_value> made_values(napi_env env, std::span<const MadeBytes> made) {
 
 }  // namespace
 
-// The materialiser reads the program from the scratch Buffer; a program too
-// large for it is handed over in its own memory rather than copied.
+// The materialiser reads the program from a copy of it, in the scratch
+// Buffer unless the program is too large for it.
 Result<napi_value> program_to_js(napi_env env, FlatProgram& flat) {
   const std::span<const uint8_t> program = flat.finish();
   napi_value arguments[3] = {nullptr, nullptr, nullptr};
   ASN1_TRY(js::check(napi_create_uint32(env, static_cast<uint32_t>(program.size()), &arguments[1])));
   ASN1_TRY_ASSIGN(arguments[2], made_values(env, flat.made()));
-  if (program.size() > js::kScratchSize) {
-    ASN1_TRY_ASSIGN(arguments[0], js::make_buffer(env, flat.take()));
-    return js::call_script(env, kMaterializerSlot, arguments);
-  }
   ASN1_TRY_ASSIGN(const js::ScratchCopy copy, js::ScratchCopy::make(env, program));
   arguments[0] = copy.buffer();
   return js::call_script(env, kMaterializerSlot, arguments);

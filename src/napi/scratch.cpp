@@ -37,7 +37,7 @@ Result<std::pair<napi_value, uint8_t*>> attached_scratch(napi_env env, ScratchBu
 Result<ScratchCopy> ScratchCopy::make(napi_env env, std::span<const uint8_t> bytes) {
   ScratchBuffer& scratch = env_state(env).scratch;
   if (scratch.busy || bytes.size() > kScratchSize) {
-    ASN1_TRY_ASSIGN(napi_value alone, make_buffer_copy(env, bytes));
+    ASN1_TRY_ASSIGN(napi_value alone, make_buffer(env, bytes));
     return ScratchCopy(nullptr, alone);
   }
   ASN1_TRY_ASSIGN(auto held, attached_scratch(env, scratch));

@@ -12,12 +12,6 @@
 namespace asn1::js {
 namespace {
 
-// Byte results up to this size are copied into the JavaScript heap: cheaper
-// than an external buffer, whose finalizer costs the garbage collector.
-constexpr size_t kCopyBelow = 16 * 1024;
-
-void free_bytes(napi_env, void*, void* hint) { delete static_cast<Bytes*>(hint); }
-
 // ArrayBuffers from this size on are taken from a Buffer: the host fills
 // the memory of an ArrayBuffer it makes with zeros, not that of a Buffer,
 // and the caller writes all of it anyway.
@@ -108,26 +102,12 @@ Result<napi_value> make_bigint_u64(napi_env env, uint64_t value) {
   return call_out<napi_value>({}, napi_create_bigint_uint64, env, value);
 }
 
-Result<napi_value> make_buffer_copy(napi_env env, std::span<const uint8_t> bytes) {
+Result<napi_value> make_buffer(napi_env env, std::span<const uint8_t> bytes) {
   napi_value out;
   ASN1_TRY(check(bytes.empty() ? napi_create_buffer(env, 0, nullptr, &out)
                                : napi_create_buffer_copy(env, bytes.size(), bytes.data(), nullptr, &out),
                  "Failed to create napi buffer"));
   return out;
-}
-
-Result<napi_value> make_buffer(napi_env env, Bytes bytes) {
-  if (bytes.size() < kCopyBelow) return make_buffer_copy(env, bytes);
-  auto owned = std::make_unique<Bytes>(std::move(bytes));
-  napi_value out;
-  napi_status s =
-      napi_create_external_buffer(env, owned->size(), owned->data(), free_bytes, owned.get(), &out);
-  if (s == napi_ok) {
-    owned.release();
-    return out;
-  }
-  if (s == napi_no_external_buffers_allowed) return make_buffer_copy(env, *owned);
-  return host_error(s, "Failed to create napi buffer");
 }
 
 Result<std::pair<napi_value, uint8_t*>> new_arraybuffer(napi_env env, size_t size) {

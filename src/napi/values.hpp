@@ -53,8 +53,10 @@ template <typename T>
 // Result builders.
 [[nodiscard]] Result<napi_value> make_bigint(napi_env env, const BigInt& value);
 [[nodiscard]] Result<napi_value> make_bigint_u64(napi_env env, uint64_t value);
-[[nodiscard]] Result<napi_value> make_buffer(napi_env env, Bytes bytes);
-[[nodiscard]] Result<napi_value> make_buffer_copy(napi_env env, std::span<const uint8_t> bytes);
+// A Buffer holding a copy of the bytes, whatever their size, in memory the
+// collector frees: the finalizer of an external buffer runs only once the
+// event loop turns, so a synchronous loop would hold every one it made.
+[[nodiscard]] Result<napi_value> make_buffer(napi_env env, std::span<const uint8_t> bytes);
 
 // An ArrayBuffer of its own holding a copy of the bytes.
 [[nodiscard]] Result<napi_value> make_arraybuffer(napi_env env, std::span<const uint8_t> bytes);

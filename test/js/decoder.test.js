@@ -174,3 +174,24 @@ test('a method refuses a receiver of another class or none', () => {
     expectResult(() => ASN1Decoder.prototype.intoBool.call(receiver), unwrap('ASN1Decoder'));
   expectResult(() => Asn1Iterator.prototype.len.call(new ASN1Decoder([5, 0])), unwrap('ASN1Iterator'));
 });
+
+// Large results live in memory the collector frees: a synchronous loop holds
+// none of them after use (Node-API frees an external buffer only once the
+// event loop turns, which made each of these hold about 300 MiB).
+test('large results made in a synchronous loop are not held until the loop turns', () => {
+  const payload = Buffer.alloc(1 << 20, 7);
+  const octetString = Buffer.concat([hex('0483100000'), payload]);
+  const integers = Buffer.alloc(3 * 200000);
+  for (let i = 0; i < 200000; i++) integers.set([2, 1, i & 0x7f], i * 3);
+  const sequence = Buffer.concat([hex('30830927c0'), integers]);
+  const decoder = new ASN1Decoder(octetString);
+  for (const [name, run] of [
+    ['intoBuffer of 1 MiB', () => decoder.intoBuffer()],
+    ['ASN1toJS of a program of 1.8 MB', () => ASN1toJS(sequence)],
+  ]) {
+    const before = process.memoryUsage().rss;
+    for (let i = 0; i < 300; i++) run();
+    const grown = (process.memoryUsage().rss - before) / 2 ** 20;
+    assert.ok(grown < 150, `${name}: RSS grew by ${grown.toFixed(0)} MiB`);
+  }
+});
