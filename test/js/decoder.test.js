@@ -177,8 +177,10 @@ test('a method refuses a receiver of another class or none', () => {
 
 // Large results live in memory the collector frees: a synchronous loop holds
 // none of them after use (Node-API frees an external buffer only once the
-// event loop turns, which made each of these hold about 300 MiB).
-test('large results made in a synchronous loop are not held until the loop turns', () => {
+// event loop turns, which made each of these hold about 300 MiB). The
+// sanitizer keeps freed memory in quarantine, so RSS says nothing there.
+const kUnderSanitizer = /asan/.test(process.env.LD_PRELOAD || '') && 'not under the sanitizer preload';
+test('large results made in a synchronous loop are not held until the loop turns', { skip: kUnderSanitizer }, () => {
   const payload = Buffer.alloc(1 << 20, 7);
   const octetString = Buffer.concat([hex('0483100000'), payload]);
   const integers = Buffer.alloc(3 * 200000);
