@@ -19,12 +19,6 @@
 namespace asn1::addon {
 namespace {
 
-// Stamps `instance` with its bytes.
-Result<void> keep_bytes(napi_env env, napi_value instance, std::span<const uint8_t> bytes) {
-  ASN1_TRY_ASSIGN(napi_value kept_value, keep_octets(env, bytes));
-  return stamp(env, InstanceStore::Decoder, instance, kept_value);
-}
-
 // The record of the bytes `self` keeps; the unwrap failure for anything
 // that is no instance.
 Result<DecoderRecord> record_of(napi_env env, napi_value self) {
@@ -51,9 +45,8 @@ napi_value factory(napi_env env, napi_callback_info info) {
     ASN1_TRY_ASSIGN(auto call, js::read_call<1>(env, info));
     ASN1_TRY_ASSIGN(auto argument, Read(env, call.args[0]));
     ASN1_TRY_ASSIGN(const auto made, Result(Make(argument)));
-    ASN1_TRY_ASSIGN(napi_value instance, js::new_bare_instance<DecoderRecord>(env));
-    ASN1_TRY(keep_bytes(env, instance, bytes_of(made)));
-    return instance;
+    ASN1_TRY_ASSIGN(napi_value kept_value, keep_octets(env, bytes_of(made)));
+    return new_stamped(env, InstanceStore::Decoder, kept_value);
   });
 }
 
@@ -66,7 +59,8 @@ napi_value constructor(napi_env env, napi_callback_info info) {
   return js::entry_point(env, [&]() -> Result<napi_value> {
     ASN1_TRY_ASSIGN(auto call, js::read_call<1>(env, info));
     ASN1_TRY_ASSIGN(auto source, js::operation(view_byte_source(env, call.args[0])));
-    ASN1_TRY(keep_bytes(env, call.self, source.bytes()));
+    ASN1_TRY_ASSIGN(napi_value kept_value, keep_octets(env, source.bytes()));
+    ASN1_TRY(stamp(env, InstanceStore::Decoder, call.self, kept_value));
     return call.self;
   });
 }

@@ -33,12 +33,6 @@ Result<napi_value> encoded(napi_env env, const std::optional<EncodedValue>& der)
   return js::make_latin1_string(env, whole_der);
 }
 
-// Stamps the instance with its DER.
-Result<void> keep_encoded(napi_env env, napi_value instance, const std::optional<EncodedValue>& der) {
-  ASN1_TRY_ASSIGN(napi_value der_value, encoded(env, der));
-  return stamp(env, InstanceStore::Encoder, instance, der_value);
-}
-
 // Where the DER of an instance is copied out of its string: kept per thread
 // for the next call, and small, since strings hold less than kLargeKept.
 thread_local Bytes der_copy;
@@ -61,7 +55,8 @@ napi_value encoder_constructor(napi_env env, napi_callback_info info) {
   return js::entry_point(env, [&]() -> Result<napi_value> {
     ASN1_TRY_ASSIGN(auto call, js::read_call<1>(env, info));
     ASN1_TRY_ASSIGN(const auto der, js::operation(der_from_js(env, call.args[0])));
-    ASN1_TRY(keep_encoded(env, call.self, der));
+    ASN1_TRY_ASSIGN(napi_value der_value, encoded(env, der));
+    ASN1_TRY(stamp(env, InstanceStore::Encoder, call.self, der_value));
     return call.self;
   });
 }
@@ -105,9 +100,8 @@ napi_value js_to_asn1(napi_env env, napi_callback_info info) {
       return ErrorKind::UnknownJsArgument;
     }
     ASN1_TRY_ASSIGN(const auto der, js::operation(der_from_js(env, call.args[0])));
-    ASN1_TRY_ASSIGN(napi_value instance, js::new_bare_instance<Encoder>(env));
-    ASN1_TRY(keep_encoded(env, instance, der));
-    return instance;
+    ASN1_TRY_ASSIGN(napi_value der_value, encoded(env, der));
+    return new_stamped(env, InstanceStore::Encoder, der_value);
   });
 }
 

@@ -20,8 +20,13 @@ constexpr size_t kLargeKept = size_t{1} << 20;
 // The stores, by the script slots they are compiled into, in this order.
 enum class InstanceStore : size_t { Encoder = 2, Decoder = 3 };
 
-// Compiles one store for each class into the environment.
+// Compiles one store for each class into the environment, once the classes
+// are defined.
 [[nodiscard]] Result<void> install_instance_stores(napi_env env);
+
+// A new instance of the store's class, as the host makes one, stamped with
+// `value`, which is not undefined.
+[[nodiscard]] Result<napi_value> new_stamped(napi_env env, InstanceStore store, napi_value value);
 
 // Stamps `instance` with `value`, which is not undefined.
 [[nodiscard]] Result<void> stamp(napi_env env, InstanceStore store, napi_value instance, napi_value value);

@@ -6,11 +6,14 @@
 // no finalizer for the collector to run as a wrapped native object has, and
 // for a string no backing store to allocate and later sweep. Compiled once
 // per class and JavaScript environment, so that each class has a field of
-// its own; evaluates to the function that stamps `instance` with `value`,
-// or, called without `value`, gives what was kept (undefined for any value
-// that is no instance; a Proxy never is one).
-(function () {
+// its own, and called once with the class to give the function that keeps:
+// called with `value` alone it makes an instance kept with it, with
+// `instance` too it stamps that instance, and without `value` it gives what
+// `instance` was stamped with (undefined for any value that is no instance;
+// a Proxy never is one).
+(function (Class) {
   'use strict';
+  const { create, getPrototypeOf } = Object;
   // Returns the instance from `super()`, so that the field lands on it.
   class Base {
     constructor(instance) {
@@ -29,8 +32,20 @@
     }
   }
   const { kept } = Stamp;
+  // The host copies every instance of a class from the first one it made,
+  // prototype included, whatever the class's `prototype` says later; the
+  // first is made through the constructor, which the caller has told to
+  // return at once, and every later one as a copy of it costs far less.
+  let prototype;
+  function made() {
+    if (prototype !== undefined) return create(prototype);
+    const first = new Class();
+    prototype = getPrototypeOf(first);
+    return first;
+  }
   return function instanceStore(instance, value) {
     if (value === undefined) return kept(instance);
+    if (instance === undefined) return new Stamp(made(), value);
     new Stamp(instance, value);
   };
-})()
+})

@@ -68,10 +68,13 @@ extern "C" NAPI_MODULE_EXPORT napi_value napi_register_module_v1(napi_env env, n
     throw_host(env, s, "Failed to add the environment's cleanup");
   asn1::js::install_env_state(env);
   // In this order: the scripts take the slots their users expect.
-  for (const auto install : {install_to_js, install_from_js, install_instance_stores, install_local_offset})
+  for (const auto install : {install_to_js, install_from_js, install_local_offset})
     if (auto installed = install(env); !installed) asn1::js::throw_failure(env, installed.failure());
   for (const auto& entry : kFunctions) install_function(env, exports, entry);
   for (const auto* definition : kClasses) install_class(env, exports, *definition);
+  // The stores make instances of the classes, and take the slots after those above.
+  if (auto installed = install_instance_stores(env); !installed)
+    asn1::js::throw_failure(env, installed.failure());
   if (auto installed = install_internals(env, exports); !installed)
     asn1::js::throw_failure(env, installed.failure());
   return exports;

@@ -45,6 +45,9 @@ EnvState& env_state(napi_env env) {
 
 bool constructing_natively() { return native_construction; }
 
+NativeConstruction::NativeConstruction() { native_construction = true; }
+NativeConstruction::~NativeConstruction() { native_construction = false; }
+
 napi_value no_constructor(napi_env env, napi_callback_info) {
   if (!native_construction)
     napi_throw_error(env, nullptr, "Class contains no `constructor`, can not new it!");
@@ -88,22 +91,16 @@ Result<napi_value> define_class(napi_env env, const ClassSpec& definition) {
 
 namespace detail {
 
-Result<napi_value> instantiate(napi_env env, const char* js_name, const char* lookup_failure) {
+Result<napi_value> constructor(napi_env env, const char* js_name, const char* lookup_failure) {
   const auto& constructors = env_state(env).constructors;
   auto found = std::find_if(constructors.begin(), constructors.end(),
                             [&](const auto& entry) { return entry.first == js_name; });
   if (found == constructors.end()) return host_error(napi_invalid_arg, lookup_failure);
-  napi_value constructor;
-  if (napi_status s = napi_get_reference_value(env, found->second, &constructor);
-      s != napi_ok || !constructor)
+  napi_value cls;
+  if (napi_status s = napi_get_reference_value(env, found->second, &cls); s != napi_ok || !cls)
     return host_error(s == napi_ok ? napi_generic_failure : s,
                       std::string("Failed to get constructor reference of class `") + js_name + "`");
-  native_construction = true;
-  napi_value instance;
-  napi_status s = napi_new_instance(env, constructor, 0, nullptr, &instance);
-  native_construction = false;
-  ASN1_TRY(check(s, std::string("Failed to construct class `") + js_name + "`"));
-  return instance;
+  return cls;
 }
 
 HostError unwrap_failure(const char* js_name, napi_status status) {

@@ -53,6 +53,15 @@ napi_value no_constructor(napi_env env, napi_callback_info info);
 // constructors then return at once and the creator gives the object its state.
 bool constructing_natively();
 
+// Marks the native instantiation of a class for as long as it lives.
+class NativeConstruction {
+ public:
+  NativeConstruction();
+  ~NativeConstruction();
+  NativeConstruction(const NativeConstruction&) = delete;
+  NativeConstruction& operator=(const NativeConstruction&) = delete;
+};
+
 // Compile-time facts of the class of T: its name, the failure message of a
 // constructor lookup, and the type tag of the instances that wrap a T.
 template <typename T>
@@ -60,18 +69,16 @@ struct ClassTraits;  // { static constexpr const char* kJsName; static constexpr
                      //   static constexpr const char* kLookupFailure; }
 
 namespace detail {
-[[nodiscard]] Result<napi_value> instantiate(napi_env env, const char* js_name, const char* lookup_failure);
+[[nodiscard]] Result<napi_value> constructor(napi_env env, const char* js_name, const char* lookup_failure);
 [[nodiscard]] Result<void*> unwrap(napi_env env, napi_value object, const napi_type_tag& tag,
                                    const char* js_name);
 [[nodiscard]] HostError unwrap_failure(const char* js_name, napi_status status = napi_invalid_arg);
 }  // namespace detail
 
-// An instance of T's class from native code, holding nothing native: for
-// classes whose instances keep their state in JavaScript, which costs far
-// less than a wrapped object, whose finalizer the collector must run.
+// The constructor of T's class, as it was defined.
 template <typename T>
-[[nodiscard]] Result<napi_value> new_bare_instance(napi_env env) {
-  return detail::instantiate(env, ClassTraits<T>::kJsName, ClassTraits<T>::kLookupFailure);
+[[nodiscard]] Result<napi_value> class_constructor(napi_env env) {
+  return detail::constructor(env, ClassTraits<T>::kJsName, ClassTraits<T>::kLookupFailure);
 }
 
 // The failure of a method called on anything but an instance of T's class.
