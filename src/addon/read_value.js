@@ -121,9 +121,36 @@
     setFloat64(view, at, value, true);
     at += 8;
   }
-  // UTF-8, a lone surrogate written as U+FFFD as the host writes it; true
-  // when every character was ASCII.
+  // Texts that no `verify` reads wait, joined, to be encoded as UTF-8 in one
+  // call after the nodes: a character at a time costs more than the rest of
+  // the reading. Joined UTF-8 is the UTF-8 of each text in turn unless two
+  // lone halves of a surrogate pair meet at a join, so a text that starts
+  // with a low half or ends with a high one is written in place; so are
+  // those past the bound that keeps the joined text within the host's
+  // longest string.
+  const kMaxHeld = 1 << 24;
+  let held = '';
   function text(s) {
+    const n = s.length;
+    if (held.length + n > kMaxHeld || (charCodeAt(s, 0) & 0xfc00) === 0xdc00 ||
+        (charCodeAt(s, n - 1) & 0xfc00) === 0xd800) {
+      placedText(s);
+      return;
+    }
+    u32(TextPlace.HeldAfter | n);
+    held += s;
+  }
+  // After the nodes, where the Texts header says they start.
+  function writeHeld() {
+    put32(1, at);
+    if (held.length === 0) return;
+    reserve(3 * held.length);
+    at += encodeInto(encoder, held, blockView(at)).written;
+    held = '';
+  }
+  // UTF-8 in place, a lone surrogate written as U+FFFD as the host writes
+  // it; true when every character was ASCII.
+  function placedText(s) {
     const n = s.length;
     reserve(4 + 3 * n);
     let p = at + 4;
@@ -215,7 +242,7 @@
     const type = typeNumber(value);
     if (type !== expected) {
       fail(FailReason.Mismatch);
-      text(name);
+      placedText(name);
       u8(expected);
       u8(type);
       throw stop;
@@ -313,13 +340,13 @@
     const value = typed(read, 'oid', JsType.String);
     const start = at;
     u8(ValueOp.Oid);
+    if (setHas(standingOids, value)) return text(value);
     // Units only where UTF-8 would hide a lone surrogate from native code.
-    if (!text(value) && !isWellFormed(value)) {
+    if (!placedText(value) && !isWellFormed(value)) {
       at = start;
       u8(ValueOp.OidUnits);
       units(value);
     }
-    if (setHas(standingOids, value)) return;
     check(start);
     if (setSize(standingOids) < kStandingOids) setAdd(standingOids, value);
   }
@@ -354,9 +381,13 @@
     if (typeof kind !== 'string' || typeof value !== 'string') failKind(ErrorKind.UnknownStringFormat);
     const start = at;
     u8(ValueOp.StringObject);
-    text(kind);
-    text(value);
-    if (!setHas(anyTextKinds, kind)) check(start);
+    if (setHas(anyTextKinds, kind)) {
+      text(kind);
+      return text(value);
+    }
+    placedText(kind);
+    placedText(value);
+    check(start);
   }
 
   function dateObject(object) {
@@ -365,7 +396,7 @@
     if (!isDate(date)) failKind(ErrorKind.UnknownDateFormat);
     const start = at;
     u8(ValueOp.DateObject);
-    text(typeof kind === 'string' ? kind : 'default');
+    placedText(typeof kind === 'string' ? kind : 'default');
     f64(dateTime(date));
     check(start);
   }
@@ -380,7 +411,7 @@
       count = (unused >>> 0) & 0xff; // the low eight bits, unchecked
     } else if (type > JsType.Null) {
       fail(FailReason.OptionalMismatch);
-      text('unusedBits');
+      placedText('unusedBits');
       u8(JsType.Number);
       u8(type);
       throw stop;
@@ -468,23 +499,28 @@
   }
 
   return function readValue(value) {
-    const outer = busy ? { block, view, capacity, at } : null;
+    const outer = busy ? { block, view, capacity, at, held } : null;
     // A block whose memory is gone (it never leaves this script, so this is
     // a guard, not a path) is replaced rather than written.
     if (outer || typedArrayLength(block) !== capacity) fresh();
     busy = true;
     at = 0;
+    held = '';
     try {
+      u8(ValueOp.Texts);
+      u32(0);
       try {
         node(value, 0);
       } catch (error) {
         if (error !== stop) throw error;
       }
+      writeHeld();
       return blockView(0, at);
     } finally {
       if (outer) {
-        ({ block, view, capacity, at } = outer);
+        ({ block, view, capacity, at, held } = outer);
       } else {
+        held = '';
         busy = false;
         if (capacity > kKeptBlock) fresh();
       }

@@ -89,6 +89,26 @@ test('identifier names and texts are checked alike on every conversion', () => {
     { code: 'GenericFailure', message: 'InvalidArg, invalid utf-16: lone surrogate found' });
 });
 
+test('each text is encoded alone, however texts meet', () => {
+  const utf8 = (text) => {
+    const bytes = Buffer.from(text);
+    return `0c${bytes.length.toString(16).padStart(2, '0')}${bytes.toString('hex')}`;
+  };
+  // Halves of a surrogate pair in neighbouring texts stay two lone halves.
+  const texts = ['a\ud83d', '\ude00b', '\ud83d', '\ude00', 'é\ud83d\ude00', '', '\ude00\ud83d'];
+  const expected = texts.map((text) => (text ? utf8(text) : '1300')).join('');
+  assert.strictEqual(der(texts), `30${(expected.length / 2).toString(16)}${expected}`);
+  const set = (value) => ({ type: 'set', name: { type: 'oid', oid: '2.5.4.3' }, value });
+  assert.strictEqual(der([set('\ud83d'), { type: 'string', kind: 'utf8', value: '\ude00' }]),
+    der([set('\ufffd'), { type: 'string', kind: 'utf8', value: '\ufffd' }]));
+  // Past the bound of texts held for the end, texts are written in place.
+  const long = 'x'.repeat(2 ** 24);
+  const out = Buffer.from(JStoASN1([long, 'é', long]).toBER());
+  const header = '138401000000';
+  assert.strictEqual(out.length, 6 + 2 * (6 + 2 ** 24) + 4);
+  assert.strictEqual(out.subarray(6 + 6 + 2 ** 24, 6 + 6 + 2 ** 24 + 4 + 6).toString('hex'), `0c02c3a9${header}`);
+});
+
 test('reading stops at the first failure: later getters do not run', () => {
   const log = [];
   const later = { get type() { log.push('later'); return 'oid'; }, oid: '2.5.4.3' };
