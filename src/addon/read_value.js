@@ -232,8 +232,15 @@
     if (typeof value === 'function') return JsType.Function;
     return JsType.BigInt;
   }
+  // Array.isArray throws for a revoked Proxy, which the host's test, like
+  // every Proxy, finds no Array.
   function isRealArray(value) {
-    return isArray(value) && !isProxy(value);
+    try {
+      if (!isArray(value)) return false;
+    } catch {
+      return false;
+    }
+    return !isProxy(value);
   }
 
   // The value of a property read, which must be of one type. The read is the

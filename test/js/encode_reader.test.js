@@ -15,6 +15,12 @@ test('a Proxy of an array is read as a descriptive object', () => {
   assert.strictEqual(der(typed), '0603550403');
   assert.throws(() => JStoASN1({ type: 'struct', contains: {}, fieldNames: new Proxy([], {}) }),
     { code: 'GenericFailure', message: 'ArrayExpected, Object is not array' });
+  // A revoked one too: the first read of it is what throws.
+  const { proxy, revoke } = Proxy.revocable([], {});
+  revoke();
+  assert.throws(() => JStoASN1(proxy), { name: 'TypeError', message: "Cannot perform 'get' on a proxy that has been revoked" });
+  assert.throws(() => JStoASN1({ type: 'struct', contains: {}, fieldNames: proxy }),
+    { code: 'GenericFailure', message: 'ArrayExpected, Object is not array' });
 });
 
 test('every ArrayBufferView gives the bytes it covers', () => {
