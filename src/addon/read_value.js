@@ -121,36 +121,9 @@
     setFloat64(view, at, value, true);
     at += 8;
   }
-  // Texts that no `verify` reads wait, joined, to be encoded as UTF-8 in one
-  // call after the nodes: a character at a time costs more than the rest of
-  // the reading. Joined UTF-8 is the UTF-8 of each text in turn unless two
-  // lone halves of a surrogate pair meet at a join, so a text that starts
-  // with a low half or ends with a high one is written in place; so are
-  // those past the bound that keeps the joined text within the host's
-  // longest string.
-  const kMaxHeld = 1 << 24;
-  let held = '';
+  // UTF-8, a lone surrogate written as U+FFFD as the host writes it; true
+  // when every character was ASCII.
   function text(s) {
-    const n = s.length;
-    if (held.length + n > kMaxHeld || (charCodeAt(s, 0) & 0xfc00) === 0xdc00 ||
-        (charCodeAt(s, n - 1) & 0xfc00) === 0xd800) {
-      placedText(s);
-      return;
-    }
-    u32(TextPlace.HeldAfter | n);
-    held += s;
-  }
-  // After the nodes, where the Texts header says they start.
-  function writeHeld() {
-    put32(1, at);
-    if (held.length === 0) return;
-    reserve(3 * held.length);
-    at += encodeInto(encoder, held, blockView(at)).written;
-    held = '';
-  }
-  // UTF-8 in place, a lone surrogate written as U+FFFD as the host writes
-  // it; true when every character was ASCII.
-  function placedText(s) {
     const n = s.length;
     reserve(4 + 3 * n);
     let p = at + 4;
@@ -249,7 +222,7 @@
     const type = typeNumber(value);
     if (type !== expected) {
       fail(FailReason.Mismatch);
-      placedText(name);
+      text(name);
       u8(expected);
       u8(type);
       throw stop;
@@ -347,13 +320,13 @@
     const value = typed(read, 'oid', JsType.String);
     const start = at;
     u8(ValueOp.Oid);
-    if (setHas(standingOids, value)) return text(value);
     // Units only where UTF-8 would hide a lone surrogate from native code.
-    if (!placedText(value) && !isWellFormed(value)) {
+    if (!text(value) && !isWellFormed(value)) {
       at = start;
       u8(ValueOp.OidUnits);
       units(value);
     }
+    if (setHas(standingOids, value)) return;
     check(start);
     if (setSize(standingOids) < kStandingOids) setAdd(standingOids, value);
   }
@@ -388,13 +361,9 @@
     if (typeof kind !== 'string' || typeof value !== 'string') failKind(ErrorKind.UnknownStringFormat);
     const start = at;
     u8(ValueOp.StringObject);
-    if (setHas(anyTextKinds, kind)) {
-      text(kind);
-      return text(value);
-    }
-    placedText(kind);
-    placedText(value);
-    check(start);
+    text(kind);
+    text(value);
+    if (!setHas(anyTextKinds, kind)) check(start);
   }
 
   function dateObject(object) {
@@ -403,7 +372,7 @@
     if (!isDate(date)) failKind(ErrorKind.UnknownDateFormat);
     const start = at;
     u8(ValueOp.DateObject);
-    placedText(typeof kind === 'string' ? kind : 'default');
+    text(typeof kind === 'string' ? kind : 'default');
     f64(dateTime(date));
     check(start);
   }
@@ -418,7 +387,7 @@
       count = (unused >>> 0) & 0xff; // the low eight bits, unchecked
     } else if (type > JsType.Null) {
       fail(FailReason.OptionalMismatch);
-      placedText('unusedBits');
+      text('unusedBits');
       u8(JsType.Number);
       u8(type);
       throw stop;
@@ -506,28 +475,23 @@
   }
 
   return function readValue(value) {
-    const outer = busy ? { block, view, capacity, at, held } : null;
+    const outer = busy ? { block, view, capacity, at } : null;
     // A block whose memory is gone (it never leaves this script, so this is
     // a guard, not a path) is replaced rather than written.
     if (outer || typedArrayLength(block) !== capacity) fresh();
     busy = true;
     at = 0;
-    held = '';
     try {
-      u8(ValueOp.Texts);
-      u32(0);
       try {
         node(value, 0);
       } catch (error) {
         if (error !== stop) throw error;
       }
-      writeHeld();
       return blockView(0, at);
     } finally {
       if (outer) {
-        ({ block, view, capacity, at, held } = outer);
+        ({ block, view, capacity, at } = outer);
       } else {
-        held = '';
         busy = false;
         if (capacity > kKeptBlock) fresh();
       }

@@ -48,14 +48,6 @@ class ProgramWriter {
     out_.insert(out_.end(), bytes.begin(), bytes.end());
     return *this;
   }
-  // The length of a text held after the nodes: the next `units` UTF-16 units there.
-  ProgramWriter& held(uint32_t units) { return u32(static_cast<uint32_t>(TextPlace::HeldAfter) | units); }
-  // The Texts header of a program whose one node, `node`, has `texts` held after it.
-  ProgramWriter& texts_after(std::span<const uint8_t> node, std::string_view texts) {
-    op(ValueOp::Texts).u32(static_cast<uint32_t>(5 + node.size())).append(node);
-    out_.insert(out_.end(), texts.begin(), texts.end());
-    return *this;
-  }
   // A count and the UTF-16 units, big-endian.
   ProgramWriter& units(std::u16string_view value) {
     u32(static_cast<uint32_t>(value.size()));

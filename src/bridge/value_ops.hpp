@@ -10,9 +10,7 @@ namespace asn1::bridge {
 
 // Operation codes. Each is one octet followed by its operands; lengths are
 // unsigned 32-bit, numbers 64-bit doubles, all little-endian. Text is a
-// length and its UTF-8 octets, or TextPlace::HeldAfter with a count of UTF-16
-// units for the next text held after the nodes; units are a count and UTF-16
-// big-endian units.
+// length and its UTF-8 octets; units are a count and UTF-16 big-endian units.
 // Octets are a length and the octets, or kKeptOctets alone for the next of
 // the byte strings the reader handed over beside the program.
 enum class ValueOp : uint8_t {
@@ -37,13 +35,7 @@ enum class ValueOp : uint8_t {
   Fail,          // u8 FailReason and its operands: the reading stopped here
   OidUnits,      // units: the text of an identifier that holds a lone surrogate
   Int64,         // 64-bit two's complement: a BigInt that fits
-  Texts,         // u32 offset: first in a program whose texts from that offset on follow its one node
 };
-
-// The high bit of a text's length: the text is the UTF-8 of the next that
-// many UTF-16 units held after the nodes, where the reader writes the texts
-// of a program in one bulk encoding.
-enum class TextPlace : uint32_t { HeldAfter = 0x80000000 };
 
 constexpr uint32_t kKeptOctets = 0xFFFFFFFF;
 

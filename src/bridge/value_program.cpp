@@ -179,35 +179,18 @@ OidMemo::Entry oid_tlv(std::span<const uint32_t> arcs) {
   return Bytes(out.bytes().begin(), out.bytes().end());
 }
 
-// A program's one node and the texts held after it: all of a program that
-// does not start with Texts is its node.
-struct ProgramParts {
-  std::span<const uint8_t> node, texts;
-};
-
-// The parts, or nothing when the Texts offset lies outside the program.
-std::optional<ProgramParts> program_parts(std::span<const uint8_t> program) {
-  constexpr size_t kHeader = 5;
-  if (program.empty() || program[0] != static_cast<uint8_t>(ValueOp::Texts)) return ProgramParts{program, {}};
-  if (program.size() < kHeader) return std::nullopt;
-  const uint32_t texts_at = static_cast<uint32_t>(program[1]) | static_cast<uint32_t>(program[2]) << 8 |
-                            static_cast<uint32_t>(program[3]) << 16 | static_cast<uint32_t>(program[4]) << 24;
-  if (texts_at < kHeader || texts_at > program.size()) return std::nullopt;
-  return ProgramParts{program.subspan(kHeader, texts_at - kHeader), program.subspan(texts_at)};
-}
-
 // Reads a program front to back into the plan; a child never reads past its
 // parent's end, because every read goes through take().
 class ProgramReader {
  public:
-  ProgramReader(ProgramParts program, std::span<const Bytes> kept, Plan& plan)
-      : rest_(program.node), texts_(program.texts), kept_(kept), plan_(plan) {
+  ProgramReader(std::span<const uint8_t> program, std::span<const Bytes> kept, Plan& plan)
+      : rest_(program), kept_(kept), plan_(plan) {
     plan_.reset();
   }
   ProgramReader(const ProgramReader&) = delete;
   ProgramReader& operator=(const ProgramReader&) = delete;
 
-  bool at_end() const { return rest_.empty() && texts_.empty() && kept_used_ == kept_.size(); }
+  bool at_end() const { return rest_.empty() && kept_used_ == kept_.size(); }
 
   [[nodiscard]] Result<void> node(size_t depth) {
     if (depth > kMaxDepth) return nesting_too_deep();
@@ -273,7 +256,6 @@ class ProgramReader {
       case ValueOp::Fail:
         return stopped();
       case ValueOp::End:
-      case ValueOp::Texts:
         return corrupt_program();
     }
     return {};
@@ -329,29 +311,9 @@ class ProgramReader {
   }
   Result<std::string_view> text() {
     ASN1_READ(uint32_t length, u32());
-    constexpr auto kHeldAfter = static_cast<uint32_t>(TextPlace::HeldAfter);
-    ASN1_READ(auto bytes, length& kHeldAfter ? held_text(length & ~kHeldAfter) : take(length));
+    ASN1_READ(auto bytes, take(length));
     if (!is_valid_utf8(bytes)) return corrupt_program();
     return text_of(bytes);
-  }
-  // The octets of the next `units` UTF-16 units held after the nodes: a
-  // four-octet sequence holds two, every other one. Nothing when fewer are
-  // left or a sequence would be split; invalid UTF-8 is text()'s to refuse.
-  std::optional<std::span<const uint8_t>> held_text(uint32_t units) {
-    size_t size = 0;
-    while (units > 0) {
-      if (size >= texts_.size()) return std::nullopt;
-      const uint8_t lead = texts_[size];
-      const size_t octets = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-      const uint32_t held = octets == 4 ? 2 : 1;
-      if (held > units) return std::nullopt;
-      units -= held;
-      size += octets;
-    }
-    if (size > texts_.size()) return std::nullopt;
-    auto bytes = texts_.first(size);
-    texts_ = texts_.subspan(size);
-    return bytes;
   }
   // UTF-16 units as UTF-8; a lone surrogate is refused as the host's text
   // reading refuses it.
@@ -509,7 +471,6 @@ class ProgramReader {
   }
 
   std::span<const uint8_t> rest_;
-  std::span<const uint8_t> texts_;  // held after the nodes, not yet read
   std::span<const Bytes> kept_;
   size_t kept_used_ = 0;
   Plan& plan_;
@@ -598,7 +559,6 @@ class PlanWriter {
         out_.bit_string(value.small, value.octets);
         return {};
       case ValueOp::Fail:
-      case ValueOp::Texts:
         break;
     }
     return corrupt_program();
@@ -641,9 +601,7 @@ Result<WrittenValue> encode_value_program(std::span<const uint8_t> program, std:
 Result<WrittenValue> encode_value_program(std::span<const uint8_t> program, std::span<const Bytes> kept,
                                           KeptOctets mode, std::span<const Gap>& gaps) {
   Plan& plan = thread_plan;
-  const auto parts = program_parts(program);
-  if (!parts) return corrupt_program();
-  ProgramReader reader(*parts, kept, plan);
+  ProgramReader reader(program, kept, plan);
   ASN1_TRY(reader.node(0));
   if (!reader.at_end()) return corrupt_program();
   auto der = PlanWriter(plan, mode).write();
@@ -656,9 +614,7 @@ Result<WrittenValue> encode_value_program(std::span<const uint8_t> program, std:
 }
 
 bool value_node_stands(std::span<const uint8_t> program) {
-  const auto parts = program_parts(program);
-  if (!parts) return false;
-  ProgramReader reader(*parts, {}, thread_plan);
+  ProgramReader reader(program, {}, thread_plan);
   return reader.node(0).ok() && reader.at_end();
 }
 

@@ -107,12 +107,6 @@ test('each text is encoded alone, however texts meet', () => {
   const set = (value) => ({ type: 'set', name: { type: 'oid', oid: '2.5.4.3' }, value });
   assert.strictEqual(der([set('\ud83d'), { type: 'string', kind: 'utf8', value: '\ude00' }]),
     der([set('\ufffd'), { type: 'string', kind: 'utf8', value: '\ufffd' }]));
-  // Past the bound of texts held for the end, texts are written in place.
-  const long = 'x'.repeat(2 ** 24);
-  const out = Buffer.from(JStoASN1([long, 'é', long]).toBER());
-  const header = '138401000000';
-  assert.strictEqual(out.length, 6 + 2 * (6 + 2 ** 24) + 4);
-  assert.strictEqual(out.subarray(6 + 6 + 2 ** 24, 6 + 6 + 2 ** 24 + 4 + 6).toString('hex'), `0c02c3a9${header}`);
 });
 
 test('reading stops at the first failure: later getters do not run', () => {

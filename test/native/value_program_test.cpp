@@ -209,45 +209,6 @@ const Row kRows[] = {
      "failed GenericFailure, asn1-native: corrupt value program"},
     {"corrupt: kept octets not handed over", [] { return P().op(ValueOp::Bytes).kept(); },
      "failed GenericFailure, asn1-native: corrupt value program"},
-    // Texts held after the node, counted in UTF-16 units: a four-octet
-    // character holds two.
-    {"held texts in turn",
-     [] {
-       const P node =
-           P().op(ValueOp::Array).op(ValueOp::Text).held(2).op(ValueOp::Text).held(1).op(ValueOp::End);
-       return P().texts_after(node.bytes(), "ab\xC3\xA9");
-     },
-     "DER 300813026162"
-     "0C02C3A9"},
-    {"held astral character",
-     [] { return P().texts_after(P().op(ValueOp::Text).held(2).bytes(), "\xF0\x9F\x98\x80"); },
-     "DER 0C04F09F9880"},
-    {"held beside placed",
-     [] {
-       const P node = P().op(ValueOp::StringObject).text("ia5").held(1);
-       return P().texts_after(node.bytes(), "@");
-     },
-     "DER 160140"},
-    {"corrupt: held count splits a character",
-     [] { return P().texts_after(P().op(ValueOp::Text).held(1).bytes(), "\xF0\x9F\x98\x80"); },
-     "failed GenericFailure, asn1-native: corrupt value program"},
-    {"corrupt: held past the texts",
-     [] { return P().texts_after(P().op(ValueOp::Text).held(3).bytes(), "ab"); },
-     "failed GenericFailure, asn1-native: corrupt value program"},
-    {"corrupt: held texts left over",
-     [] { return P().texts_after(P().op(ValueOp::Text).held(1).bytes(), "ab"); },
-     "failed GenericFailure, asn1-native: corrupt value program"},
-    {"corrupt: held without texts", [] { return P().op(ValueOp::Text).held(1); },
-     "failed GenericFailure, asn1-native: corrupt value program"},
-    {"corrupt: held text not UTF-8",
-     [] { return P().texts_after(P().op(ValueOp::Text).held(1).bytes(), "\xFF"); },
-     "failed GenericFailure, asn1-native: corrupt value program"},
-    {"corrupt: texts past the end", [] { return P().op(ValueOp::Texts).u32(7).op(ValueOp::Null); },
-     "failed GenericFailure, asn1-native: corrupt value program"},
-    {"corrupt: texts inside the header", [] { return P().op(ValueOp::Texts).u32(4).op(ValueOp::Null); },
-     "failed GenericFailure, asn1-native: corrupt value program"},
-    {"corrupt: Texts as a node", [] { return P().texts_after(P().op(ValueOp::Texts).u32(5).bytes(), ""); },
-     "failed GenericFailure, asn1-native: corrupt value program"},
 };
 
 TEST(ValueProgram, RulesTable) {
@@ -293,8 +254,6 @@ TEST(ValueProgram, NodeStands) {
   EXPECT_FALSE(value_node_stands(P().op(ValueOp::StringObject).text("printable").text("@").bytes()));
   EXPECT_TRUE(value_node_stands(P().op(ValueOp::StringObject).text("bmp").text("@").bytes()));
   EXPECT_FALSE(value_node_stands(P().op(ValueOp::Null).op(ValueOp::Null).bytes()));
-  // A node checked alone holds its texts in place.
-  EXPECT_FALSE(value_node_stands(P().op(ValueOp::Oid).held(10).bytes()));
 }
 
 }  // namespace
