@@ -392,13 +392,14 @@ class ProgramReader {
     return {};
   }
 
-  // The identifier of an Oid, OidUnits or OidRef operation, checked, its TLV kept by the plan.
+  // The identifier of an Oid, OidUnits or OidRef operation, checked (for an
+  // OidRef, when its number was given), its TLV kept by the plan.
   Result<void> oid(ValueOp op, PlannedValue& value) {
     if (op == ValueOp::OidRef) {
       ASN1_READ(uint32_t ref, u32());
       const OidMemo::Entry* tlv = oid_refs.find(ref);
       if (!tlv) return corrupt_program();
-      keep_identifier(*tlv, value);
+      plan_identifier(*tlv, value);
       return {};
     }
     std::string units_text;
@@ -414,11 +415,12 @@ class ProgramReader {
       ASN1_TRY(check_oid_text(text, plan_.parsed));
       tlv = &oid_memo.add(text, oid_tlv(plan_.parsed));
     }
-    keep_identifier(*tlv, value);
+    plan_identifier(*tlv, value);
     if (op == ValueOp::Oid) last_oid_ = {text, tlv};
     return {};
   }
-  void keep_identifier(const OidMemo::Entry& tlv, PlannedValue& value) {
+  // Records the identifier's TLV in the plan, or, for one the writer refuses, that it is refused.
+  void plan_identifier(const OidMemo::Entry& tlv, PlannedValue& value) {
     value.small = tlv.has_value() ? 1 : 0;
     if (!tlv) return;
     value.oid_at = static_cast<uint32_t>(plan_.oids.size());
