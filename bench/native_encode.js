@@ -1,10 +1,13 @@
 'use strict';
 // The two halves of JStoASN1 over the root certificates, each alone: the
 // JavaScript reader, evaluated from the source the build embeds with
-// stand-ins for its native helpers (every node stands, keys come from
-// for-in), timed here; and the native checking and writing of the programs
-// it writes, timed by the C++ harness that `npm test` builds
-// (build-native/encode_harness), to which the programs are piped.
+// stand-ins for its native helpers (every node stands and gets a number,
+// which the reader keeps for identifiers, as native code numbers them; keys
+// come from for-in), timed here; and the native checking and writing of the
+// programs it writes, timed by the C++ harness that `npm test` builds
+// (build-native/encode_harness), to which the programs are piped, written by
+// a reader given no numbers, since the harness has not checked their
+// identifiers.
 // `node bench/native_encode.js [--quick]`.
 const fs = require('node:fs');
 const path = require('node:path');
@@ -28,8 +31,11 @@ const names = (object) => {
   for (const key in object) keys.push(key);
   return keys;
 };
-const readValue = readerFactory()(256, -8.64e15, 8.64e15, () => true, names,
+const reader = (verify) => readerFactory()(256, -8.64e15, 8.64e15, verify, names,
   (view) => kept.push(Buffer.from(view)), ['utf8']);
+let numbers = 0;
+const readValue = reader(() => numbers++);
+const readWithTexts = reader(() => true);
 
 const trees = rootCertificates.map((der) => asn1.ASN1toJS(der));
 const indices = trees.map((_, i) => i);
@@ -43,7 +49,7 @@ const records = [];
 const u32 = (n) => { const b = Buffer.alloc(4); b.writeUInt32LE(n); return b; };
 for (const tree of trees) {
   kept = [];
-  const program = Buffer.from(readValue(tree));
+  const program = Buffer.from(readWithTexts(tree));
   records.push(u32(program.length), program, u32(kept.length));
   for (const octets of kept) records.push(u32(octets.length), octets);
 }

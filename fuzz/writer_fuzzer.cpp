@@ -136,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   const std::span<const uint8_t> program(bytes + 1, size - 1);
   // The reader's check of one node (its `verify`) passes every program the
   // writer reads, refused or not.
-  const bool stands = kept.empty() && bridge::value_node_stands(program);
+  const bool stands = kept.empty() && bridge::check_value_node(program).stands;
   auto written = bridge::encode_value_program(program, kept);
   if (kept.empty() && written) check(stands);
   if (!written || written->refusal) return 0;

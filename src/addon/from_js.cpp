@@ -37,7 +37,8 @@ Result<std::span<const uint8_t>> uint8_array_bytes(napi_env env, napi_value arra
   return std::span<const uint8_t>(*view);
 }
 
-// verify(program, start, end): whether the node between the offsets stands.
+// verify(program, start, end): whether the node between the offsets stands;
+// for an identifier that stands, the number that names it, when it has one.
 napi_value verify(napi_env env, napi_callback_info info) {
   return js::entry_point(env, [&]() -> Result<napi_value> {
     ASN1_TRY_ASSIGN(auto call, js::read_call<3>(env, info));
@@ -46,7 +47,9 @@ napi_value verify(napi_env env, napi_callback_info info) {
     ASN1_TRY(js::check(napi_get_value_uint32(env, call.args[1], &start)));
     ASN1_TRY(js::check(napi_get_value_uint32(env, call.args[2], &end)));
     if (start > end || end > program.size()) return HostError{status::kInvalidArg, "node out of range"};
-    return js::make_bool(env, bridge::value_node_stands(program.subspan(start, end - start)));
+    const auto check = bridge::check_value_node(program.subspan(start, end - start));
+    if (check.oid_ref) return js::make_uint32(env, *check.oid_ref);
+    return js::make_bool(env, check.stands);
   });
 }
 

@@ -10,7 +10,8 @@
 // string kinds other than those native code says accept every text, local
 // time), the node is written and `verify` asks native code whether it
 // stands; when it does not, reading stops there and native code reports the
-// failure.
+// failure. An identifier that stands gets a number from native code, which
+// the reader writes in place of its text from then on.
 // The build writes the C++ numbers in place of the names ValueOp.*,
 // FailReason.*, JsType.* and ErrorKind.*. Compiled once per JavaScript
 // environment; evaluates to the factory that native code calls with its
@@ -50,7 +51,10 @@
   const NativeSet = Set;
   const setHas = uncurry(Set.prototype.has);
   const setAdd = uncurry(Set.prototype.add);
-  const setSize = getter(Set.prototype, 'size');
+  const NativeMap = Map;
+  const mapGet = uncurry(Map.prototype.get);
+  const mapSet = uncurry(Map.prototype.set);
+  const mapSize = getter(Map.prototype, 'size');
 
   // Programs up to this size keep their block for the next call.
   const kKeptBlock = 1 << 20;
@@ -62,11 +66,12 @@
   // Thrown to stop reading at a failure; never reaches the caller.
   const stop = {};
   const kNoBytes = new NativeUint8Array(0);
-  // Identifier texts that native code found to stand: the check depends on
+  // Identifier texts that native code found to stand, each with the number
+  // that names it, or true where native code gave none: the check depends on
   // the text alone, so names such as "commonName" are checked once. Bounded,
   // because callers choose the texts.
   const kStandingOids = 256;
-  const standingOids = new NativeSet();
+  const standingOids = new NativeMap();
   const anyTextKinds = new NativeSet();
   for (let i = 0; i < anyTextKindNames.length; i++) setAdd(anyTextKinds, anyTextKindNames[i]);
 
@@ -171,7 +176,7 @@
   }
   // Stops unless native code accepts the node written from `start` on.
   function check(start) {
-    if (!verify(block, start, at)) throw stop;
+    if (verify(block, start, at) === false) throw stop;
   }
 
   // The bytes an ArrayBufferView covers, as the host's Buffer reading sees
@@ -205,8 +210,15 @@
     if (typeof value === 'function') return JsType.Function;
     return JsType.BigInt;
   }
+  // Array.isArray throws for a revoked Proxy, which the host's test, like
+  // every Proxy, finds no Array.
   function isRealArray(value) {
-    return isArray(value) && !isProxy(value);
+    try {
+      if (!isArray(value)) return false;
+    } catch {
+      return false;
+    }
+    return !isProxy(value);
   }
 
   // The value of a property read, which must be of one type. The read is the
@@ -311,6 +323,11 @@
   // The `oid` property's value, read by the caller.
   function identifier(read) {
     const value = typed(read, 'oid', JsType.String);
+    const standing = mapGet(standingOids, value);
+    if (typeof standing === 'number') {
+      u8(ValueOp.OidRef);
+      return u32(standing);
+    }
     const start = at;
     u8(ValueOp.Oid);
     // Units only where UTF-8 would hide a lone surrogate from native code.
@@ -319,9 +336,10 @@
       u8(ValueOp.OidUnits);
       units(value);
     }
-    if (setHas(standingOids, value)) return;
-    check(start);
-    if (setSize(standingOids) < kStandingOids) setAdd(standingOids, value);
+    if (standing) return;
+    const found = verify(block, start, at);
+    if (found === false) throw stop;
+    if (mapSize(standingOids) < kStandingOids) mapSet(standingOids, value, found);
   }
 
   function set(object) {

@@ -35,6 +35,7 @@ enum class ValueOp : uint8_t {
   Fail,          // u8 FailReason and its operands: the reading stopped here
   OidUnits,      // units: the text of an identifier that holds a lone surrogate
   Int64,         // 64-bit two's complement: a BigInt that fits
+  OidRef,        // u32: an identifier by the number the reader's check gave it
 };
 
 constexpr uint32_t kKeptOctets = 0xFFFFFFFF;

@@ -172,6 +172,33 @@ class OidMemo {
 
 thread_local OidMemo oid_memo;
 
+// The identifiers the reader's check accepted, numbered in the order met, so
+// that the reader names each by its number instead of writing its text
+// again. Numbers stay valid for the thread's life, since readers keep them:
+// past kMaxRefs, or for texts longer than kMaxRefText, none are given,
+// which bounds the memory callers' texts can hold.
+class OidRefs {
+ public:
+  // The number of a text the check accepted, whose TLV (or refusal) is `entry`.
+  std::optional<uint32_t> number(std::string_view text, const OidMemo::Entry& entry) {
+    constexpr size_t kMaxRefs = 4096, kMaxRefText = 128;
+    if (auto found = numbers_.find(text); found != numbers_.end()) return found->second;
+    if (entries_.size() == kMaxRefs || text.size() > kMaxRefText) return std::nullopt;
+    const auto ref = static_cast<uint32_t>(entries_.size());
+    entries_.push_back(entry);
+    numbers_.emplace(std::string(text), ref);
+    return ref;
+  }
+  // The entry numbered `ref`; null for a number never given.
+  const OidMemo::Entry* find(uint32_t ref) const { return ref < entries_.size() ? &entries_[ref] : nullptr; }
+
+ private:
+  std::unordered_map<std::string, uint32_t, OidMemo::Hash, std::equal_to<>> numbers_;
+  std::vector<OidMemo::Entry> entries_;
+};
+
+thread_local OidRefs oid_refs;
+
 // The TLV of a checked identifier's arcs, or nothing when the writer refuses them.
 OidMemo::Entry oid_tlv(std::span<const uint32_t> arcs) {
   DerWriter out;
@@ -191,6 +218,14 @@ class ProgramReader {
   ProgramReader& operator=(const ProgramReader&) = delete;
 
   bool at_end() const { return rest_.empty() && kept_used_ == kept_.size(); }
+
+  // The text of the last Oid operation read and its TLV, valid until the
+  // next program is read: the text is a view of the program.
+  struct CheckedOid {
+    std::string_view text;
+    const OidMemo::Entry* tlv = nullptr;
+  };
+  const CheckedOid& last_oid() const { return last_oid_; }
 
   [[nodiscard]] Result<void> node(size_t depth) {
     if (depth > kMaxDepth) return nesting_too_deep();
@@ -235,6 +270,7 @@ class ProgramReader {
         return items(depth);
       case ValueOp::Oid:
       case ValueOp::OidUnits:
+      case ValueOp::OidRef:
         ASN1_TRY(oid(op, value));
         break;
       case ValueOp::Set:
@@ -356,8 +392,16 @@ class ProgramReader {
     return {};
   }
 
-  // The identifier of an Oid or an OidUnits operation, checked, its TLV kept by the plan.
+  // The identifier of an Oid, OidUnits or OidRef operation, checked (for an
+  // OidRef, when its number was given), its TLV kept by the plan.
   Result<void> oid(ValueOp op, PlannedValue& value) {
+    if (op == ValueOp::OidRef) {
+      ASN1_READ(uint32_t ref, u32());
+      const OidMemo::Entry* tlv = oid_refs.find(ref);
+      if (!tlv) return corrupt_program();
+      plan_identifier(*tlv, value);
+      return {};
+    }
     std::string units_text;
     std::string_view text;
     if (op == ValueOp::Oid) {
@@ -371,19 +415,25 @@ class ProgramReader {
       ASN1_TRY(check_oid_text(text, plan_.parsed));
       tlv = &oid_memo.add(text, oid_tlv(plan_.parsed));
     }
-    value.small = tlv->has_value() ? 1 : 0;
-    if (!*tlv) return {};
-    value.oid_at = static_cast<uint32_t>(plan_.oids.size());
-    value.oid_size = static_cast<uint32_t>((*tlv)->size());
-    plan_.oids.insert(plan_.oids.end(), (*tlv)->begin(), (*tlv)->end());
+    plan_identifier(*tlv, value);
+    if (op == ValueOp::Oid) last_oid_ = {text, tlv};
     return {};
+  }
+  // Records the identifier's TLV in the plan, or, for one the writer refuses, that it is refused.
+  void plan_identifier(const OidMemo::Entry& tlv, PlannedValue& value) {
+    value.small = tlv.has_value() ? 1 : 0;
+    if (!tlv) return;
+    value.oid_at = static_cast<uint32_t>(plan_.oids.size());
+    value.oid_size = static_cast<uint32_t>(tlv->size());
+    plan_.oids.insert(plan_.oids.end(), tlv->begin(), tlv->end());
   }
 
   Result<void> set(PlannedValue& value) {
     ASN1_READ(uint8_t name_op, u8());
     if (name_op == static_cast<uint8_t>(ValueOp::Fail)) return stopped();
     const auto name_kind = static_cast<ValueOp>(name_op);
-    if (name_kind != ValueOp::Oid && name_kind != ValueOp::OidUnits) return corrupt_program();
+    if (name_kind != ValueOp::Oid && name_kind != ValueOp::OidUnits && name_kind != ValueOp::OidRef)
+      return corrupt_program();
     ASN1_TRY(oid(name_kind, value));
     ASN1_READ(uint8_t op, u8());
     if (op == static_cast<uint8_t>(ValueOp::Text)) {
@@ -474,6 +524,7 @@ class ProgramReader {
   std::span<const Bytes> kept_;
   size_t kept_used_ = 0;
   Plan& plan_;
+  CheckedOid last_oid_;
 };
 
 // Writes the plan last value first, as DER is written: an End marks where
@@ -539,6 +590,7 @@ class PlanWriter {
         return value.small ? out_.utc_time(value.instant) : out_.generalized_time(value.instant);
       case ValueOp::Oid:
       case ValueOp::OidUnits:
+      case ValueOp::OidRef:
         return identifier(value);
       case ValueOp::Set: {
         const size_t mark = out_.mark();
@@ -613,9 +665,12 @@ Result<WrittenValue> encode_value_program(std::span<const uint8_t> program, std:
   return WrittenValue{{}, kind ? *kind : ErrorKind::InvalidDataEncoding};
 }
 
-bool value_node_stands(std::span<const uint8_t> program) {
+NodeCheck check_value_node(std::span<const uint8_t> program) {
   ProgramReader reader(program, {}, thread_plan);
-  return reader.node(0).ok() && reader.at_end();
+  if (!reader.node(0).ok() || !reader.at_end()) return {};
+  if (program[0] != static_cast<uint8_t>(ValueOp::Oid)) return {true, std::nullopt};
+  const auto& oid = reader.last_oid();
+  return {true, oid_refs.number(oid.text, *oid.tlv)};
 }
 
 void fill_gaps(std::span<const uint8_t> der, std::span<const Gap> gaps, std::span<const Bytes> kept,

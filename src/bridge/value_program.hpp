@@ -54,8 +54,15 @@ void fill_gaps(std::span<const uint8_t> der, std::span<const Gap> gaps, std::spa
                uint8_t* out);
 // The failure of a program that does not follow the format.
 [[nodiscard]] HostError corrupt_program();
-// Whether the one node that `program` holds stands (the reader's `verify`).
-[[nodiscard]] bool value_node_stands(std::span<const uint8_t> program);
+// What the reader's check of one node (its `verify`) finds.
+struct NodeCheck {
+  bool stands = false;
+  // For an Oid that stands, the number by which programs on this thread may
+  // name it (OidRef) from now on; none for a long text or once numbers run out.
+  std::optional<uint32_t> oid_ref;
+};
+// The check of the one node that `program` holds.
+[[nodiscard]] NodeCheck check_value_node(std::span<const uint8_t> program);
 
 // The range of Date milliseconds whose instants a DateTime holds.
 inline constexpr int64_t kMinDateMillis = days_from_civil(kMinYear, 1, 1) * 86'400'000;

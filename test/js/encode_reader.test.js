@@ -15,6 +15,12 @@ test('a Proxy of an array is read as a descriptive object', () => {
   assert.strictEqual(der(typed), '0603550403');
   assert.throws(() => JStoASN1({ type: 'struct', contains: {}, fieldNames: new Proxy([], {}) }),
     { code: 'GenericFailure', message: 'ArrayExpected, Object is not array' });
+  // A revoked one too: the first read of it is what throws.
+  const { proxy, revoke } = Proxy.revocable([], {});
+  revoke();
+  assert.throws(() => JStoASN1(proxy), { name: 'TypeError', message: "Cannot perform 'get' on a proxy that has been revoked" });
+  assert.throws(() => JStoASN1({ type: 'struct', contains: {}, fieldNames: proxy }),
+    { code: 'GenericFailure', message: 'ArrayExpected, Object is not array' });
 });
 
 test('every ArrayBufferView gives the bytes it covers', () => {
@@ -87,6 +93,20 @@ test('identifier names and texts are checked alike on every conversion', () => {
   assert.strictEqual(der({ type: 'set', name, value: 'a' }), '310a3008060355040313016' + '1');
   assert.throws(() => JStoASN1({ type: 'oid', oid: '\ud800' }),
     { code: 'GenericFailure', message: 'InvalidArg, invalid utf-16: lone surrogate found' });
+});
+
+test('each text is encoded alone, however texts meet', () => {
+  const utf8 = (text) => {
+    const bytes = Buffer.from(text);
+    return `0c${bytes.length.toString(16).padStart(2, '0')}${bytes.toString('hex')}`;
+  };
+  // Halves of a surrogate pair in neighbouring texts stay two lone halves.
+  const texts = ['a\ud83d', '\ude00b', '\ud83d', '\ude00', 'é\ud83d\ude00', '', '\ude00\ud83d'];
+  const expected = texts.map((text) => (text ? utf8(text) : '1300')).join('');
+  assert.strictEqual(der(texts), `30${(expected.length / 2).toString(16)}${expected}`);
+  const set = (value) => ({ type: 'set', name: { type: 'oid', oid: '2.5.4.3' }, value });
+  assert.strictEqual(der([set('\ud83d'), { type: 'string', kind: 'utf8', value: '\ude00' }]),
+    der([set('\ufffd'), { type: 'string', kind: 'utf8', value: '\ufffd' }]));
 });
 
 test('reading stops at the first failure: later getters do not run', () => {

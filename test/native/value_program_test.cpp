@@ -249,11 +249,34 @@ TEST(ValueProgram, NestingLimit) {
 
 // The reader's check of one node (`verify`) agrees with reading it.
 TEST(ValueProgram, NodeStands) {
-  EXPECT_TRUE(value_node_stands(P().op(ValueOp::Oid).text("commonName").bytes()));
-  EXPECT_FALSE(value_node_stands(P().op(ValueOp::Oid).text("commonname").bytes()));
-  EXPECT_FALSE(value_node_stands(P().op(ValueOp::StringObject).text("printable").text("@").bytes()));
-  EXPECT_TRUE(value_node_stands(P().op(ValueOp::StringObject).text("bmp").text("@").bytes()));
-  EXPECT_FALSE(value_node_stands(P().op(ValueOp::Null).op(ValueOp::Null).bytes()));
+  auto stands = [](const P& program) { return check_value_node(program.bytes()).stands; };
+  EXPECT_TRUE(stands(P().op(ValueOp::Oid).text("commonName")));
+  EXPECT_FALSE(stands(P().op(ValueOp::Oid).text("commonname")));
+  EXPECT_FALSE(stands(P().op(ValueOp::StringObject).text("printable").text("@")));
+  EXPECT_TRUE(stands(P().op(ValueOp::StringObject).text("bmp").text("@")));
+  EXPECT_FALSE(stands(P().op(ValueOp::Null).op(ValueOp::Null)));
+}
+
+// An identifier that stands is numbered once, and programs may then name it
+// by its number, alone or as a set's name.
+TEST(ValueProgram, OidRefs) {
+  const auto first = check_value_node(P().op(ValueOp::Oid).text("2.5.4.3").bytes());
+  ASSERT_TRUE(first.stands && first.oid_ref);
+  EXPECT_EQ(check_value_node(P().op(ValueOp::Oid).text("2.5.4.3").bytes()).oid_ref, first.oid_ref);
+  EXPECT_EQ(outcome(P().op(ValueOp::OidRef).u32(*first.oid_ref)), "DER 0603550403");
+  EXPECT_EQ(outcome(P().op(ValueOp::Set).op(ValueOp::OidRef).u32(*first.oid_ref).op(ValueOp::Text).text("a")),
+            "DER 310A3008060355040313016"
+            "1");
+  // Only an identifier alone is numbered, and only a short one.
+  EXPECT_FALSE(check_value_node(P().op(ValueOp::StringObject).text("bmp").text("@").bytes()).oid_ref);
+  std::string long_text = "1.2";
+  while (long_text.size() <= 128) long_text += ".1";
+  const auto long_check = check_value_node(P().op(ValueOp::Oid).text(long_text).bytes());
+  EXPECT_TRUE(long_check.stands);
+  EXPECT_FALSE(long_check.oid_ref);
+  // A number never given is a corrupt program.
+  EXPECT_EQ(outcome(P().op(ValueOp::OidRef).u32(0xFFFFFFFF)),
+            "failed GenericFailure, asn1-native: corrupt value program");
 }
 
 }  // namespace
