@@ -56,14 +56,12 @@ std::optional<DateTime> instant_of(double millis) {
   return from_unix_millis(whole);
 }
 
-std::string_view kind_of(StringType type) {
-  for (const auto& kind : string_kinds())
-    if (kind.type == type) return kind.name;
-  return {};
-}
-
 std::string_view text_of(std::span<const uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+std::span<const uint8_t> bytes_of(std::string_view text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
 // A recorded type; a corrupt number reads as Undefined.
@@ -71,61 +69,37 @@ int value_type(uint8_t number) { return number <= static_cast<uint8_t>(JsType::B
 
 constexpr uint32_t kNotKept = 0xFFFFFFFF;
 
-// One value of a program, read and checked. Texts and octets are views of
-// the program or of the kept byte strings; the DER of identifiers, made
-// once for the check, is held by the plan.
-struct PlannedValue {
-  explicit PlannedValue(ValueOp code) : op(code) {}
+// One checked value of a program, or the End that closes an Array, Struct,
+// Context or Set. A Set is four steps: Set, its identifier (an Oid step),
+// its string (a Text step) and End, so that the writer, going back to front,
+// writes the string before the identifier as DER orders them. Texts and
+// octets are views of the program, of the kept byte strings or of the
+// identifier memo, all of which outlive the writing.
+struct Step {
+  explicit Step(ValueOp code) : op(code) {}
 
-  ValueOp op;                         // End: closes the Array, Struct or Context before it
-  uint8_t small = 0;                  // Context: explicit; BitString: unused bits; Text: StringType;
-                                      // Date: 1 for UTCTime; Oid, OidUnits, Set: 1 when writable
-  uint32_t tag = 0;                   // Context
-  int64_t integer = 0;                // Number and Int64; BigInt: its index in the plan
-  DateTime instant;                   // Date and DateObject
-  int32_t offset = 0;                 // DateObject: the local offset
-  uint32_t oid_at = 0, oid_size = 0;  // Oid, OidUnits, Set: the identifier's TLV in the plan
-  std::string_view kind, text;        // Set, StringObject, DateObject kind; Text, Set, StringObject
-  std::span<const uint8_t> octets;    // Bytes, BitString
-  uint32_t kept = kNotKept;           // Bytes, BitString: the kept byte string the octets are
+  ValueOp op;
+  uint8_t small = 0;  // Context: explicit; BitString: unused bits; Oid, OidUnits: 1 when writable;
+                      // Text, StringObject: 1 when the kind names a string type; Date,
+                      // DateObject: 1 for UTCTime
+  StringType type{};  // Text, StringObject
+  uint32_t size = 0;  // of `data`; Context: the tag; Date, DateObject: the instant's nanos
+  const uint8_t* data = nullptr;  // Text, StringObject: the text; Bytes, BitString: the octets
+                                  // unless kept; Oid, OidUnits: the identifier's TLV
+  int64_t integer = 0;            // Number, Int64: the value; BigInt: its index in the plan;
+                                  // Date, DateObject: the instant's seconds; Bytes, BitString:
+                                  // the kept byte string the octets are, or kNotKept
+
+  std::span<const uint8_t> octets() const { return {data, size}; }
+  std::string_view text() const { return {reinterpret_cast<const char*>(data), size}; }
+  DateTime instant() const { return {integer, size}; }
 };
-
-// The checked values of one program in program order, with what they need
-// kept beside them. Kept per thread for the next program unless it grew
-// large: reading or writing one never runs JavaScript, so never starts
-// another.
-struct Plan {
-  std::vector<PlannedValue> values;
-  Bytes oids;
-  std::vector<BigInt> big_integers;
-  std::vector<size_t> marks;
-  std::vector<Gap> gaps;  // offsets from the end of the DER until it is written
-  DerWriter out;
-  Arcs parsed;  // of the identifier being read
-
-  std::span<const uint8_t> oid_of(const PlannedValue& value) const {
-    return std::span(oids).subspan(value.oid_at, value.oid_size);
-  }
-  void reset() {
-    constexpr size_t kKeptValues = 4096, kKeptArcs = 16384;
-    if (values.capacity() > kKeptValues || oids.capacity() > kKeptArcs || parsed.capacity() > kKeptArcs)
-      *this = Plan();
-    values.clear();
-    oids.clear();
-    big_integers.clear();
-    marks.clear();
-    gaps.clear();
-    out.clear();
-  }
-};
-
-thread_local Plan thread_plan;
 
 // The TLV of each identifier text met lately, or nothing for a text that is
 // accepted but that the writer refuses: texts repeat from value to value
 // (the names of a certificate's attributes, its algorithms), and each is
-// parsed and written once. Per thread, and emptied when full, since callers
-// choose the texts.
+// parsed and written once. Per thread. Emptied only between programs, when
+// it has grown full, since callers choose the texts: the plan points into it.
 class OidMemo {
  public:
   struct Hash {
@@ -143,12 +117,14 @@ class OidMemo {
     return &found->second;
   }
   const Entry& add(std::string_view text, Entry entry) {
-    constexpr size_t kMaxEntries = 4096;
-    if (entries_.size() == kMaxEntries) {
-      entries_.clear();
-      recent_.fill({});
-    }
     return entries_.emplace(std::string(text), std::move(entry)).first->second;
+  }
+  // Called before each program, never while a plan points into the memo.
+  void trim() {
+    constexpr size_t kMaxEntries = 4096;
+    if (entries_.size() < kMaxEntries) return;
+    entries_.clear();
+    recent_.fill({});
   }
 
  private:
@@ -160,10 +136,13 @@ class OidMemo {
   };
   static constexpr size_t kRecentBits = 8;
   static size_t recent_slot(std::string_view text) {
-    uint64_t tail = text.size();
-    const size_t n = std::min<size_t>(text.size(), 8);
-    for (size_t i = text.size() - n; i < text.size(); ++i) tail = tail << 8 | static_cast<uint8_t>(text[i]);
-    return static_cast<size_t>((tail * 0x9E3779B97F4A7C15) >> (64 - kRecentBits));
+    uint64_t tail = 0;
+    if (text.size() >= sizeof tail) {
+      std::memcpy(&tail, text.data() + text.size() - sizeof tail, sizeof tail);
+    } else {
+      for (char c : text) tail = tail << 8 | static_cast<uint8_t>(c);
+    }
+    return static_cast<size_t>(((tail + text.size()) * 0x9E3779B97F4A7C15) >> (64 - kRecentBits));
   }
 
   std::unordered_map<std::string, Entry, Hash, std::equal_to<>> entries_;
@@ -172,6 +151,32 @@ class OidMemo {
 
 thread_local OidMemo oid_memo;
 
+// The checked steps of one program in program order, with what they need
+// kept beside them. Kept per thread for the next program unless it grew
+// large: reading or writing one never runs JavaScript, so never starts
+// another.
+struct Plan {
+  std::vector<Step> steps;
+  std::vector<BigInt> big_integers;
+  std::vector<size_t> marks;
+  std::vector<Gap> gaps;  // offsets from the end of the DER until it is written
+  DerWriter out;
+  Arcs parsed;  // of the identifier being read
+
+  void reset() {
+    constexpr size_t kKeptSteps = 4096, kKeptArcs = 16384;
+    if (steps.capacity() > kKeptSteps || parsed.capacity() > kKeptArcs) *this = Plan();
+    steps.clear();
+    big_integers.clear();
+    marks.clear();
+    gaps.clear();
+    out.clear();
+    oid_memo.trim();
+  }
+};
+
+thread_local Plan thread_plan;
+
 // The TLV of a checked identifier's arcs, or nothing when the writer refuses them.
 OidMemo::Entry oid_tlv(std::span<const uint32_t> arcs) {
   DerWriter out;
@@ -179,8 +184,9 @@ OidMemo::Entry oid_tlv(std::span<const uint32_t> arcs) {
   return Bytes(out.bytes().begin(), out.bytes().end());
 }
 
-// Reads a program front to back into the plan; a child never reads past its
-// parent's end, because every read goes through take().
+// Reads a program front to back into the plan, one loop over its nodes
+// with the open Arrays, Structs and Contexts on a stack of its own; every
+// read goes through take() or u8(), so none runs past the end.
 class ProgramReader {
  public:
   ProgramReader(std::span<const uint8_t> program, std::span<const Bytes> kept, Plan& plan)
@@ -192,76 +198,93 @@ class ProgramReader {
 
   bool at_end() const { return rest_.empty() && kept_used_ == kept_.size(); }
 
-  [[nodiscard]] Result<void> node(size_t depth) {
-    if (depth > kMaxDepth) return nesting_too_deep();
-    ASN1_READ(uint8_t code, u8());
-    const auto op = static_cast<ValueOp>(code);
-    // Filled where it is kept; a member's value added after it may move it.
-    PlannedValue& value = plan_.values.emplace_back(op);
-    switch (op) {
-      case ValueOp::Undefined:
-      case ValueOp::Null:
-      case ValueOp::True:
-      case ValueOp::False:
-        break;
-      case ValueOp::Number: {
-        ASN1_READ(double number, f64());
-        value.integer = host_int64(number);
-        break;
+  // Reads the one node at the front, nested nodes with it.
+  [[nodiscard]] Result<void> node() {
+    size_t depth = 0;  // of the node read next
+    while (true) {
+      if (depth > kMaxDepth) return nesting_too_deep();
+      ASN1_READ(uint8_t code, u8());
+      const auto op = static_cast<ValueOp>(code);
+      switch (op) {
+        case ValueOp::Array:
+        case ValueOp::Struct:
+          plan_.steps.emplace_back(op);
+          open_[depth++] = Open::Items;
+          break;
+        case ValueOp::Context: {
+          Step& step = plan_.steps.emplace_back(op);
+          ASN1_READ(step.small, u8());
+          ASN1_READ(step.size, u32());
+          if (step.small > 1) return corrupt_program();
+          open_[depth++] = Open::Context;
+          continue;
+        }
+        case ValueOp::Fail:
+          return stopped();
+        case ValueOp::End:
+          return corrupt_program();
+        default:
+          ASN1_TRY(leaf(op));
+          break;
       }
-      case ValueOp::Int64: {
-        ASN1_READ(uint64_t bits, u64());
-        value.integer = static_cast<int64_t>(bits);
-        break;
+      // Closes what the node just read completes: a Context holds one
+      // node, an Array or a Struct runs to its End.
+      while (depth > 0) {
+        if (open_[depth - 1] == Open::Items) {
+          if (rest_.empty() || rest_[0] != static_cast<uint8_t>(ValueOp::End)) break;
+          rest_ = rest_.subspan(1);
+        }
+        plan_.steps.emplace_back(ValueOp::End);
+        --depth;
       }
-      case ValueOp::BigInt: {
-        ASN1_TRY_ASSIGN(value.integer, big_integer());
-        break;
-      }
-      case ValueOp::Text: {
-        ASN1_TRY_ASSIGN(value.text, text());
-        value.small = static_cast<uint8_t>(infer_string_kind(value.text));
-        break;
-      }
-      case ValueOp::Bytes: {
-        ASN1_TRY(owned_octets(value));
-        break;
-      }
-      case ValueOp::Date:
-        ASN1_TRY(plain_date(value));
-        break;
-      case ValueOp::Array:
-      case ValueOp::Struct:
-        return items(depth);
-      case ValueOp::Oid:
-      case ValueOp::OidUnits:
-        ASN1_TRY(oid(op, value));
-        break;
-      case ValueOp::Set:
-        ASN1_TRY(set(value));
-        break;
-      case ValueOp::StringObject:
-        ASN1_TRY(string_object(value));
-        break;
-      case ValueOp::DateObject:
-        ASN1_TRY(date_object(value));
-        break;
-      case ValueOp::BitString: {
-        ASN1_READ(value.small, u8());
-        ASN1_TRY(owned_octets(value));
-        break;
-      }
-      case ValueOp::Context:
-        return context(value, depth);
-      case ValueOp::Fail:
-        return stopped();
-      case ValueOp::End:
-        return corrupt_program();
+      if (depth == 0) return {};
     }
-    return {};
   }
 
  private:
+  enum class Open : uint8_t { Items, Context };
+
+  // A node that holds no other node. A code the format does not name is
+  // kept for the writer, which refuses it as a corrupt program.
+  Result<void> leaf(ValueOp op) {
+    Step& step = plan_.steps.emplace_back(op);
+    switch (op) {
+      case ValueOp::Number: {
+        ASN1_READ(double number, f64());
+        step.integer = host_int64(number);
+        return {};
+      }
+      case ValueOp::Int64: {
+        ASN1_READ(uint64_t bits, u64());
+        step.integer = static_cast<int64_t>(bits);
+        return {};
+      }
+      case ValueOp::BigInt:
+        return big_integer(step);
+      case ValueOp::Text:
+        return plain_text(step);
+      case ValueOp::Bytes:
+        return owned_octets(step);
+      case ValueOp::Date:
+        return plain_date(step);
+      case ValueOp::Oid:
+      case ValueOp::OidUnits:
+        return oid(op, step);
+      case ValueOp::Set:
+        return set();
+      case ValueOp::StringObject:
+        return string_object(step);
+      case ValueOp::DateObject:
+        return date_object(step);
+      case ValueOp::BitString: {
+        ASN1_READ(step.small, u8());
+        return owned_octets(step);
+      }
+      default:
+        return {};
+    }
+  }
+
   // The fixed-size reads give nothing past the end of the program; every
   // caller reports that as a corrupt program. Plain optionals, not Results:
   // a program is hundreds of reads.
@@ -298,22 +321,31 @@ class ProgramReader {
     std::memcpy(&value, &*bits, sizeof value);
     return value;
   }
-  Result<void> owned_octets(PlannedValue& value) {
+  // A length and that many octets of text, not yet checked as UTF-8.
+  std::optional<std::string_view> raw_text() {
+    auto length = u32();
+    if (!length) return std::nullopt;
+    auto bytes = take(*length);
+    if (!bytes) return std::nullopt;
+    return text_of(*bytes);
+  }
+  Result<void> owned_octets(Step& step) {
     ASN1_READ(uint32_t length, u32());
+    step.integer = kNotKept;
     if (length != kKeptOctets) {
-      ASN1_READ(value.octets, take(length));
+      ASN1_READ(auto octets, take(length));
+      step.data = octets.data();
+      step.size = length;
       return {};
     }
     if (kept_used_ == kept_.size()) return corrupt_program();
-    value.kept = static_cast<uint32_t>(kept_used_);
-    value.octets = kept_[kept_used_++];
+    step.integer = static_cast<int64_t>(kept_used_++);
     return {};
   }
   Result<std::string_view> text() {
-    ASN1_READ(uint32_t length, u32());
-    ASN1_READ(auto bytes, take(length));
-    if (!is_valid_utf8(bytes)) return corrupt_program();
-    return text_of(bytes);
+    ASN1_READ(std::string_view text, raw_text());
+    if (!is_valid_utf8(bytes_of(text))) return corrupt_program();
+    return text;
   }
   // UTF-16 units as UTF-8; a lone surrogate is refused as the host's text
   // reading refuses it.
@@ -325,88 +357,109 @@ class ProgramReader {
     return text;
   }
 
-  // The items up to End, then End itself.
-  Result<void> items(size_t depth) {
-    while (true) {
-      if (!rest_.empty() && rest_[0] == static_cast<uint8_t>(ValueOp::End)) {
-        rest_ = rest_.subspan(1);
-        plan_.values.emplace_back(ValueOp::End);
-        return {};
-      }
-      ASN1_TRY(node(depth + 1));
-    }
-  }
-
-  Result<int64_t> big_integer() {
+  Result<void> big_integer(Step& step) {
     ASN1_READ(uint8_t negative, u8());
     ASN1_TRY_ASSIGN(std::string_view hex, text());
     auto magnitude = hex_decode(hex);
     if (!magnitude || negative > 1) return corrupt_program();
     plan_.big_integers.push_back(BigInt::from_be_magnitude(*magnitude, negative == 1));
-    return static_cast<int64_t>(plan_.big_integers.size() - 1);
-  }
-
-  // A two-digit year names only 1950..2049; every other year needs four digits.
-  Result<void> plain_date(PlannedValue& value) {
-    ASN1_READ(double millis, f64());
-    const auto instant = instant_of(millis);
-    if (!instant) return ErrorKind::MalformedData;
-    value.instant = *instant;
-    value.small = utc_time_can_carry(*instant) ? 1 : 0;
+    step.integer = static_cast<int64_t>(plan_.big_integers.size() - 1);
     return {};
   }
 
-  // The identifier of an Oid or an OidUnits operation, checked, its TLV kept by the plan.
-  Result<void> oid(ValueOp op, PlannedValue& value) {
+  // A plain text, of the type its characters choose. Text of the printable
+  // set alone, the usual case, is ASCII, so needs no UTF-8 check of its own.
+  Result<void> plain_text(Step& step) {
+    ASN1_READ(std::string_view text, raw_text());
+    if (is_printable_string(text)) {
+      step.type = StringType::Printable;
+    } else {
+      if (!is_valid_utf8(bytes_of(text))) return corrupt_program();
+      step.type = infer_string_kind(text);
+    }
+    step.op = ValueOp::Text;
+    step.small = 1;
+    step.data = bytes_of(text).data();
+    step.size = static_cast<uint32_t>(text.size());
+    return {};
+  }
+
+  // A two-digit year names only 1950..2049; every other year needs four digits.
+  Result<void> plain_date(Step& step) {
+    ASN1_READ(double millis, f64());
+    const auto instant = instant_of(millis);
+    if (!instant) return ErrorKind::MalformedData;
+    set_instant(step, *instant, utc_time_can_carry(*instant));
+    return {};
+  }
+  static void set_instant(Step& step, const DateTime& instant, bool utc) {
+    step.integer = instant.seconds;
+    step.size = instant.nanos;
+    step.small = utc ? 1 : 0;
+  }
+
+  // The identifier of an Oid or an OidUnits operation, checked, its TLV kept
+  // by the memo. A text the memo holds was checked as UTF-8 when it was added.
+  Result<void> oid(ValueOp op, Step& step) {
     std::string units_text;
     std::string_view text;
     if (op == ValueOp::Oid) {
-      ASN1_TRY_ASSIGN(text, this->text());
+      ASN1_READ(text, raw_text());
     } else {
       ASN1_TRY_ASSIGN(units_text, units());
       text = units_text;
     }
     const OidMemo::Entry* tlv = oid_memo.find(text);
     if (!tlv) {
+      if (op == ValueOp::Oid && !is_valid_utf8(bytes_of(text))) return corrupt_program();
       ASN1_TRY(check_oid_text(text, plan_.parsed));
       tlv = &oid_memo.add(text, oid_tlv(plan_.parsed));
     }
-    value.small = tlv->has_value() ? 1 : 0;
     if (!*tlv) return {};
-    value.oid_at = static_cast<uint32_t>(plan_.oids.size());
-    value.oid_size = static_cast<uint32_t>((*tlv)->size());
-    plan_.oids.insert(plan_.oids.end(), (*tlv)->begin(), (*tlv)->end());
+    step.small = 1;
+    step.data = (*tlv)->data();
+    step.size = static_cast<uint32_t>((*tlv)->size());
     return {};
   }
 
-  Result<void> set(PlannedValue& value) {
+  // SET { SEQUENCE { identifier, string } } as four steps (see Step).
+  Result<void> set() {
     ASN1_READ(uint8_t name_op, u8());
     if (name_op == static_cast<uint8_t>(ValueOp::Fail)) return stopped();
     const auto name_kind = static_cast<ValueOp>(name_op);
     if (name_kind != ValueOp::Oid && name_kind != ValueOp::OidUnits) return corrupt_program();
-    ASN1_TRY(oid(name_kind, value));
+    ASN1_TRY(oid(name_kind, plan_.steps.emplace_back(ValueOp::Oid)));
     ASN1_READ(uint8_t op, u8());
     if (op == static_cast<uint8_t>(ValueOp::Text)) {
-      ASN1_TRY_ASSIGN(value.text, text());
-      value.kind = kind_of(infer_string_kind(value.text));
-      return {};
+      ASN1_TRY(plain_text(plan_.steps.emplace_back(ValueOp::Text)));
+    } else if (op == static_cast<uint8_t>(ValueOp::StringObject)) {
+      ASN1_TRY(string_object(plan_.steps.emplace_back(ValueOp::StringObject)));
+    } else if (op == static_cast<uint8_t>(ValueOp::Fail)) {
+      return stopped();
+    } else {
+      return corrupt_program();
     }
-    if (op == static_cast<uint8_t>(ValueOp::StringObject)) return string_object(value);
-    if (op == static_cast<uint8_t>(ValueOp::Fail)) return stopped();
-    return corrupt_program();
-  }
-
-  Result<void> string_object(PlannedValue& value) {
-    ASN1_TRY_ASSIGN(value.kind, text());
-    ASN1_TRY_ASSIGN(value.text, text());
-    // A kind that names no string type is the writer's to refuse.
-    const StringKind* kind = string_kind_named(value.kind);
-    if (kind && kind->accepts && !kind->accepts(value.text)) return ErrorKind::InvalidStringEncoding;
+    plan_.steps.emplace_back(ValueOp::End);
     return {};
   }
 
-  Result<void> date_object(PlannedValue& value) {
-    ASN1_TRY_ASSIGN(value.kind, text());
+  Result<void> string_object(Step& step) {
+    ASN1_TRY_ASSIGN(std::string_view kind_name, text());
+    ASN1_TRY_ASSIGN(std::string_view text, this->text());
+    // A kind that names no string type is the writer's to refuse.
+    const StringKind* kind = string_kind_named(kind_name);
+    if (kind && kind->accepts && !kind->accepts(text)) return ErrorKind::InvalidStringEncoding;
+    if (kind) {
+      step.small = 1;
+      step.type = kind->type;
+    }
+    step.data = bytes_of(text).data();
+    step.size = static_cast<uint32_t>(text.size());
+    return {};
+  }
+
+  Result<void> date_object(Step& step) {
+    ASN1_TRY_ASSIGN(std::string_view kind, text());
     ASN1_READ(double millis, f64());
     const auto instant = instant_of(millis);
     if (!instant) return invalid_date();
@@ -414,19 +467,8 @@ class ProgramReader {
     if (!offset) return invalid_date();
     // A UTCTime is refused where the local year would not choose one for
     // the other kinds.
-    if (value.kind == "utc" && !date_takes_utc_time(*instant, *offset)) return ErrorKind::InvalidUtcTime;
-    value.instant = *instant;
-    value.offset = *offset;
-    return {};
-  }
-
-  // The Context, the contained value, then End.
-  Result<void> context(PlannedValue& value, size_t depth) {
-    ASN1_READ(value.small, u8());
-    ASN1_READ(value.tag, u32());
-    if (value.small > 1) return corrupt_program();
-    ASN1_TRY(node(depth + 1));
-    plan_.values.emplace_back(ValueOp::End);
+    if (kind == "utc" && !date_takes_utc_time(*instant, *offset)) return ErrorKind::InvalidUtcTime;
+    set_instant(step, *instant, kind == "utc" || (kind != "general" && date_takes_utc_time(*instant, *offset)));
     return {};
   }
 
@@ -474,17 +516,19 @@ class ProgramReader {
   std::span<const Bytes> kept_;
   size_t kept_used_ = 0;
   Plan& plan_;
+  std::array<Open, kMaxDepth + 1> open_;  // what each depth up to the node read next is in
 };
 
-// Writes the plan last value first, as DER is written: an End marks where
+// Writes the plan last step first, as DER is written: an End marks where
 // the members of the value opened before them end.
 class PlanWriter {
  public:
-  PlanWriter(Plan& plan, KeptOctets mode) : plan_(plan), out_(plan.out), mode_(mode) {}
+  PlanWriter(Plan& plan, std::span<const Bytes> kept, KeptOctets mode)
+      : plan_(plan), kept_(kept), out_(plan.out), mode_(mode) {}
 
   // The DER, held by the plan's writer.
   [[nodiscard]] Result<std::span<const uint8_t>> write() && {
-    for (auto value = plan_.values.rbegin(); value != plan_.values.rend(); ++value) ASN1_TRY(put(*value));
+    for (auto step = plan_.steps.rbegin(); step != plan_.steps.rend(); ++step) ASN1_TRY(put(*step));
     if (!plan_.marks.empty()) return corrupt_program();
     // Written last first: in DER order the gaps run the other way.
     const size_t size = out_.mark();
@@ -494,8 +538,8 @@ class PlanWriter {
   }
 
  private:
-  Result<void> put(const PlannedValue& value) {
-    switch (value.op) {
+  Result<void> put(const Step& step) {
+    switch (step.op) {
       case ValueOp::End:
         plan_.marks.push_back(out_.mark());
         return {};
@@ -507,7 +551,12 @@ class PlanWriter {
       }
       case ValueOp::Context: {
         ASN1_TRY_ASSIGN(size_t mark, opened());
-        return out_.close_context(value.small == 1, value.tag, mark);
+        return out_.close_context(step.small == 1, step.size, mark);
+      }
+      case ValueOp::Set: {
+        ASN1_TRY_ASSIGN(size_t mark, opened());
+        out_.close_attribute(mark);
+        return {};
       }
       case ValueOp::Undefined:
         return {};
@@ -516,47 +565,41 @@ class PlanWriter {
         return {};
       case ValueOp::True:
       case ValueOp::False:
-        out_.boolean(value.op == ValueOp::True);
+        out_.boolean(step.op == ValueOp::True);
         return {};
       case ValueOp::Number:
       case ValueOp::Int64:
-        out_.integer(value.integer);
+        out_.integer(step.integer);
         return {};
       case ValueOp::BigInt:
-        out_.integer(plan_.big_integers[static_cast<size_t>(value.integer)]);
+        out_.integer(plan_.big_integers[static_cast<size_t>(step.integer)]);
         return {};
       case ValueOp::Text:
-        out_.string(static_cast<StringType>(value.small), value.text);
+      case ValueOp::StringObject:
+        if (!step.small) return ErrorKind::UnknownStringFormat;
+        out_.string(step.type, step.text());
         return {};
       case ValueOp::Bytes:
-        if (leaves_out(value)) {
-          out_.octet_string_gap(value.octets.size());
+        if (leaves_out(step)) {
+          out_.octet_string_gap(octets_of(step).size());
           return {};
         }
-        out_.octet_string(value.octets);
+        out_.octet_string(octets_of(step));
         return {};
       case ValueOp::Date:
-        return value.small ? out_.utc_time(value.instant) : out_.generalized_time(value.instant);
+      case ValueOp::DateObject:
+        return step.small ? out_.utc_time(step.instant()) : out_.generalized_time(step.instant());
       case ValueOp::Oid:
       case ValueOp::OidUnits:
-        return identifier(value);
-      case ValueOp::Set: {
-        const size_t mark = out_.mark();
-        ASN1_TRY(out_.character_string(value.kind, value.text));
-        ASN1_TRY(identifier(value));
-        out_.close_attribute(mark);
+        if (!step.small) return ErrorKind::UnknownOid;
+        out_.raw(step.octets());
         return {};
-      }
-      case ValueOp::StringObject:
-        return out_.character_string(value.kind, value.text);
-      case ValueOp::DateObject:
-        return out_.date(value.kind, value.instant, value.offset);
       case ValueOp::BitString:
-        if (leaves_out(value)) {
-          out_.bit_string_gap(value.small, value.octets.size());
+        if (leaves_out(step)) {
+          out_.bit_string_gap(step.small, octets_of(step).size());
           return {};
         }
-        out_.bit_string(value.small, value.octets);
+        out_.bit_string(step.small, octets_of(step));
         return {};
       case ValueOp::Fail:
         break;
@@ -564,18 +607,17 @@ class PlanWriter {
     return corrupt_program();
   }
 
-  // Whether the value's octets are left out; if so, the gap they leave is
+  // Whether the step's octets are left out; if so, the gap they leave is
   // recorded, as its end's distance from the end of the DER.
-  bool leaves_out(const PlannedValue& value) {
-    if (mode_ != KeptOctets::LeftOut || value.kept == kNotKept) return false;
-    plan_.gaps.push_back({out_.mark() + value.octets.size(), value.kept});
+  bool leaves_out(const Step& step) {
+    if (mode_ != KeptOctets::LeftOut || step.integer == kNotKept) return false;
+    plan_.gaps.push_back({out_.mark() + octets_of(step).size(), static_cast<uint32_t>(step.integer)});
     return true;
   }
 
-  Result<void> identifier(const PlannedValue& value) {
-    if (!value.small) return ErrorKind::UnknownOid;
-    out_.raw(plan_.oid_of(value));
-    return {};
+  // The octets of a Bytes or BitString step.
+  std::span<const uint8_t> octets_of(const Step& step) const {
+    return step.integer == kNotKept ? step.octets() : std::span<const uint8_t>(kept_[static_cast<size_t>(step.integer)]);
   }
 
   // Where the members of the value being closed began.
@@ -587,6 +629,7 @@ class PlanWriter {
   }
 
   Plan& plan_;
+  std::span<const Bytes> kept_;
   DerWriter& out_;
   KeptOctets mode_;
 };
@@ -602,9 +645,9 @@ Result<WrittenValue> encode_value_program(std::span<const uint8_t> program, std:
                                           KeptOctets mode, std::span<const Gap>& gaps) {
   Plan& plan = thread_plan;
   ProgramReader reader(program, kept, plan);
-  ASN1_TRY(reader.node(0));
+  ASN1_TRY(reader.node());
   if (!reader.at_end()) return corrupt_program();
-  auto der = PlanWriter(plan, mode).write();
+  auto der = PlanWriter(plan, kept, mode).write();
   gaps = plan.gaps;
   if (der) return WrittenValue{*der, std::nullopt};
   // The writer's refusals are the encoding's to report; a corrupt plan is not one.
@@ -615,7 +658,7 @@ Result<WrittenValue> encode_value_program(std::span<const uint8_t> program, std:
 
 bool value_node_stands(std::span<const uint8_t> program) {
   ProgramReader reader(program, {}, thread_plan);
-  return reader.node(0).ok() && reader.at_end();
+  return reader.node().ok() && reader.at_end();
 }
 
 void fill_gaps(std::span<const uint8_t> der, std::span<const Gap> gaps, std::span<const Bytes> kept,
