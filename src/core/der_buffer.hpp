@@ -45,20 +45,32 @@ class DerBuffer {
   }
 
   // Identifier and minimal definite length of a TLV whose contents are the
-  // last `length` octets written.
+  // last `length` octets written: sized first, then claimed and filled at once.
   void put_header(uint8_t class_and_form, uint32_t tag, size_t length) {
-    if (length < 0x80) {
-      put(static_cast<uint8_t>(length));
-    } else {
-      uint8_t count = 0;
-      for (; length != 0; length >>= 8, ++count) put(static_cast<uint8_t>(length));
-      put(static_cast<uint8_t>(0x80 | count));
-    }
+    size_t length_size = 1;
+    if (length >= 0x80)
+      for (size_t rest = length; rest != 0; rest >>= 8) ++length_size;
+    size_t tag_size = 1;
+    if (tag > 30)
+      for (uint32_t rest = tag; rest != 0; rest >>= 7) ++tag_size;
+    uint8_t* out = claim_front(tag_size + length_size);
     if (tag <= 30) {
-      put(static_cast<uint8_t>(class_and_form | tag));
+      *out++ = static_cast<uint8_t>(class_and_form | tag);
     } else {
-      put_base128(tag);
-      put(static_cast<uint8_t>(class_and_form | 0x1F));
+      *out++ = static_cast<uint8_t>(class_and_form | 0x1F);
+      for (size_t shift = 7 * (tag_size - 2);; shift -= 7) {
+        *out++ = static_cast<uint8_t>((shift ? 0x80 : 0) | ((tag >> shift) & 0x7F));
+        if (shift == 0) break;
+      }
+    }
+    if (length_size == 1) {
+      *out = static_cast<uint8_t>(length);
+      return;
+    }
+    *out++ = static_cast<uint8_t>(0x80 | (length_size - 1));
+    for (size_t shift = 8 * (length_size - 2);; shift -= 8) {
+      *out++ = static_cast<uint8_t>(length >> shift);
+      if (shift == 0) break;
     }
   }
 

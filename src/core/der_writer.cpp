@@ -144,7 +144,7 @@ void DerWriter::primitive(uint32_t tag, std::span<const uint8_t> contents) {
   buffer_.put_header(DerBuffer::kUniversal, tag, contents.size());
 }
 
-Result<void> DerWriter::time(uint32_t tag, Result<std::string> text) {
+Result<void> DerWriter::time(uint32_t tag, Result<TimeText> text) {
   if (!text) return std::move(text).failure();
   primitive(tag, bytes_of(*text));
   return {};

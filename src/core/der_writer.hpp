@@ -13,6 +13,7 @@
 #include "core/oid.hpp"
 #include "core/result.hpp"
 #include "core/text.hpp"
+#include "core/time_format.hpp"
 
 namespace asn1 {
 
@@ -70,7 +71,7 @@ class DerWriter {
 
  private:
   void primitive(uint32_t tag, std::span<const uint8_t> contents);
-  [[nodiscard]] Result<void> time(uint32_t tag, Result<std::string> text);
+  [[nodiscard]] Result<void> time(uint32_t tag, Result<TimeText> text);
   [[nodiscard]] Result<size_t> header_size(size_t written) const;
 
   DerBuffer buffer_;
