@@ -86,7 +86,8 @@ struct Step {
   uint32_t size = 0;  // of `data`; Context: the tag; Date, DateObject: the instant's nanos
   const uint8_t* data = nullptr;  // Text, StringObject: the text; Bytes, BitString: the octets
                                   // unless kept; Oid, OidUnits: the identifier's TLV
-  int64_t integer = 0;            // Number, Int64: the value; BigInt: its index in the plan;
+  int64_t integer = 0;            // Number, Int64: the value; BigInt: where the plan holds its
+                                  // magnitude, `size` octets, `small` 1 when negative;
                                   // Date, DateObject: the instant's seconds; Bytes, BitString:
                                   // the kept byte string the octets are, or kNotKept
 
@@ -157,17 +158,18 @@ thread_local OidMemo oid_memo;
 // another.
 struct Plan {
   std::vector<Step> steps;
-  std::vector<BigInt> big_integers;
+  Bytes magnitudes;  // of the BigInt steps, one after another
   std::vector<size_t> marks;
   std::vector<Gap> gaps;  // offsets from the end of the DER until it is written
   DerWriter out;
   Arcs parsed;  // of the identifier being read
 
   void reset() {
-    constexpr size_t kKeptSteps = 4096, kKeptArcs = 16384;
-    if (steps.capacity() > kKeptSteps || parsed.capacity() > kKeptArcs) *this = Plan();
+    constexpr size_t kKeptSteps = 4096, kKeptElements = 16384;
+    if (steps.capacity() > kKeptSteps || magnitudes.capacity() > kKeptElements || parsed.capacity() > kKeptElements)
+      *this = Plan();
     steps.clear();
-    big_integers.clear();
+    magnitudes.clear();
     marks.clear();
     gaps.clear();
     out.clear();
@@ -357,13 +359,17 @@ class ProgramReader {
     return text;
   }
 
+  // Hexadecimal text that decodes is ASCII, so it needs no UTF-8 check of
+  // its own: either failure makes the program corrupt.
   Result<void> big_integer(Step& step) {
     ASN1_READ(uint8_t negative, u8());
-    ASN1_TRY_ASSIGN(std::string_view hex, text());
+    ASN1_READ(std::string_view hex, raw_text());
     auto magnitude = hex_decode(hex);
     if (!magnitude || negative > 1) return corrupt_program();
-    plan_.big_integers.push_back(BigInt::from_be_magnitude(*magnitude, negative == 1));
-    step.integer = static_cast<int64_t>(plan_.big_integers.size() - 1);
+    step.small = negative;
+    step.integer = static_cast<int64_t>(plan_.magnitudes.size());
+    step.size = static_cast<uint32_t>(magnitude->size());
+    plan_.magnitudes.insert(plan_.magnitudes.end(), magnitude->begin(), magnitude->end());
     return {};
   }
 
@@ -443,11 +449,13 @@ class ProgramReader {
     return {};
   }
 
+  // A kind that names a string type is ASCII, so needs no UTF-8 check.
   Result<void> string_object(Step& step) {
-    ASN1_TRY_ASSIGN(std::string_view kind_name, text());
+    ASN1_READ(std::string_view kind_name, raw_text());
+    const StringKind* kind = string_kind_named(kind_name);
+    if (!kind && !is_valid_utf8(bytes_of(kind_name))) return corrupt_program();
     ASN1_TRY_ASSIGN(std::string_view text, this->text());
     // A kind that names no string type is the writer's to refuse.
-    const StringKind* kind = string_kind_named(kind_name);
     if (kind && kind->accepts && !kind->accepts(text)) return ErrorKind::InvalidStringEncoding;
     if (kind) {
       step.small = 1;
@@ -572,7 +580,8 @@ class PlanWriter {
         out_.integer(step.integer);
         return {};
       case ValueOp::BigInt:
-        out_.integer(plan_.big_integers[static_cast<size_t>(step.integer)]);
+        out_.integer(std::span(plan_.magnitudes).subspan(static_cast<size_t>(step.integer), step.size),
+                     step.small == 1);
         return {};
       case ValueOp::Text:
       case ValueOp::StringObject:

@@ -47,9 +47,9 @@ void DerWriter::integer(int64_t value) {
   buffer_.put_header(DerBuffer::kUniversal, kInteger, buffer_.written_since(start));
 }
 
-void DerWriter::integer(const BigInt& value) {
+void DerWriter::integer(std::span<const uint8_t> magnitude, bool negative) {
   const size_t start = mark();
-  buffer_.put_forward([&](Bytes& out) { value.append_twos_complement(out); });
+  buffer_.put_forward([&](Bytes& out) { BigInt::append_twos_complement(magnitude, negative, out); });
   buffer_.put_header(DerBuffer::kUniversal, kInteger, buffer_.written_since(start));
 }
 

@@ -30,7 +30,8 @@ class DerWriter {
 
   void boolean(bool value);
   void integer(int64_t value);
-  void integer(const BigInt& value);
+  // The integer of a big-endian magnitude (leading zeros allowed) and a sign.
+  void integer(std::span<const uint8_t> magnitude, bool negative);
   void string(StringType type, std::string_view text);
   // The kind ("printable", "utf8" or "ia5", compared exactly) picks the type.
   [[nodiscard]] Result<void> character_string(std::string_view kind, std::string_view text);
