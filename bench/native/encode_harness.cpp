@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
   size_t sink = 0;
   if (untimed) {
     for (int i = 0; i < rounds; ++i)
-      for (const Value& value : *values) sink += asn1::bridge::encode_value_program(value.program, value.kept)->der.size();
+      for (const Value& value : *values)
+        sink += asn1::bridge::encode_value_program(value.program, value.kept)->der.size();
     std::printf("%d passes over %zu values (%zu)\n", rounds, values->size(), sink % 10);
     return 0;
   }

@@ -166,7 +166,8 @@ struct Plan {
 
   void reset() {
     constexpr size_t kKeptSteps = 4096, kKeptElements = 16384;
-    if (steps.capacity() > kKeptSteps || magnitudes.capacity() > kKeptElements || parsed.capacity() > kKeptElements)
+    if (steps.capacity() > kKeptSteps || magnitudes.capacity() > kKeptElements ||
+        parsed.capacity() > kKeptElements)
       *this = Plan();
     steps.clear();
     magnitudes.clear();
@@ -476,7 +477,8 @@ class ProgramReader {
     // A UTCTime is refused where the local year would not choose one for
     // the other kinds.
     if (kind == "utc" && !date_takes_utc_time(*instant, *offset)) return ErrorKind::InvalidUtcTime;
-    set_instant(step, *instant, kind == "utc" || (kind != "general" && date_takes_utc_time(*instant, *offset)));
+    set_instant(step, *instant,
+                kind == "utc" || (kind != "general" && date_takes_utc_time(*instant, *offset)));
     return {};
   }
 
@@ -626,7 +628,8 @@ class PlanWriter {
 
   // The octets of a Bytes or BitString step.
   std::span<const uint8_t> octets_of(const Step& step) const {
-    return step.integer == kNotKept ? step.octets() : std::span<const uint8_t>(kept_[static_cast<size_t>(step.integer)]);
+    return step.integer == kNotKept ? step.octets()
+                                    : std::span<const uint8_t>(kept_[static_cast<size_t>(step.integer)]);
   }
 
   // Where the members of the value being closed began.

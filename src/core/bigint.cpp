@@ -155,7 +155,8 @@ void BigInt::append_twos_complement(std::vector<uint8_t>& out) const {
   append_twos_complement(magnitude, negative_, out);
 }
 
-void BigInt::append_twos_complement(std::span<const uint8_t> magnitude, bool negative, std::vector<uint8_t>& out) {
+void BigInt::append_twos_complement(std::span<const uint8_t> magnitude, bool negative,
+                                    std::vector<uint8_t>& out) {
   while (!magnitude.empty() && magnitude[0] == 0) magnitude = magnitude.subspan(1);
   if (magnitude.empty()) {
     out.push_back(0);
@@ -163,7 +164,8 @@ void BigInt::append_twos_complement(std::span<const uint8_t> magnitude, bool neg
   }
   // A pad octet keeps the sign bit clear, except for -2^(8k-1): first octet
   // exactly 80 and every other octet zero.
-  const bool rest_zero = std::all_of(magnitude.begin() + 1, magnitude.end(), [](uint8_t b) { return b == 0; });
+  const bool rest_zero =
+      std::all_of(magnitude.begin() + 1, magnitude.end(), [](uint8_t b) { return b == 0; });
   const bool pad = magnitude[0] >= 0x80 && !(negative && magnitude[0] == 0x80 && rest_zero);
   const size_t start = out.size();
   if (pad) out.push_back(0);
