@@ -110,11 +110,14 @@ class OidMemo {
   using Entry = std::optional<Bytes>;
 
   const Entry* find(std::string_view text) {
-    Recent& recent = recent_[recent_slot(text)];
-    if (recent.text && *recent.text == text) return recent.entry;
+    const Edges edges = edges_of(text);
+    Recent& recent = recent_[recent_slot(edges, text.size())];
+    if (recent.entry && recent.size == text.size() && recent.edges == edges &&
+        (text.size() <= 16 || *recent.text == text))
+      return recent.entry;
     auto found = entries_.find(text);
     if (found == entries_.end()) return nullptr;
-    recent = {&found->first, &found->second};
+    recent = {edges, text.size(), &found->first, &found->second};
     return &found->second;
   }
   const Entry& add(std::string_view text, Entry entry) {
@@ -129,21 +132,42 @@ class OidMemo {
   }
 
  private:
-  // The entries found lately, by a hash of their last octets and length that
+  // The first and last eight octets of a text, overlapping when it is
+  // shorter than 16 and zero-extended when shorter than 8: two texts of the
+  // same length up to 16 octets are equal when their edges are.
+  struct Edges {
+    uint64_t head = 0, tail = 0;
+    bool operator==(const Edges&) const = default;
+  };
+  static Edges edges_of(std::string_view text) {
+    Edges edges;
+    const size_t n = text.size();
+    if (n >= 8) {
+      std::memcpy(&edges.head, text.data(), 8);
+      std::memcpy(&edges.tail, text.data() + n - 8, 8);
+    } else if (n >= 4) {
+      uint32_t head, tail;
+      std::memcpy(&head, text.data(), 4);
+      std::memcpy(&tail, text.data() + n - 4, 4);
+      edges = {head, tail};
+    } else {
+      for (char c : text) edges.head = edges.head << 8 | static_cast<uint8_t>(c);
+    }
+    return edges;
+  }
+
+  // The entries found lately, by a hash of their edges and length that
   // costs less than the table's own: a slot another text took is only a miss.
   struct Recent {
+    Edges edges;
+    size_t size = 0;
     const std::string* text = nullptr;
     const Entry* entry = nullptr;
   };
   static constexpr size_t kRecentBits = 8;
-  static size_t recent_slot(std::string_view text) {
-    uint64_t tail = 0;
-    if (text.size() >= sizeof tail) {
-      std::memcpy(&tail, text.data() + text.size() - sizeof tail, sizeof tail);
-    } else {
-      for (char c : text) tail = tail << 8 | static_cast<uint8_t>(c);
-    }
-    return static_cast<size_t>(((tail + text.size()) * 0x9E3779B97F4A7C15) >> (64 - kRecentBits));
+  static size_t recent_slot(const Edges& edges, size_t size) {
+    const uint64_t mixed = (edges.head * 0x9E3779B97F4A7C15) ^ (edges.tail + size);
+    return static_cast<size_t>((mixed * 0xC2B2AE3D27D4EB4F) >> (64 - kRecentBits));
   }
 
   std::unordered_map<std::string, Entry, Hash, std::equal_to<>> entries_;

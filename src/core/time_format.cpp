@@ -29,6 +29,11 @@ TimeText finish_text(TimeText text, const TimeFields& f, bool with_millis) {
 
 bool utc_year(int64_t year) { return year >= 1950 && year <= 2049; }
 
+// The first second of 1950 and of 2050: comparing seconds with them decides
+// the year tests without a calendar conversion.
+constexpr int64_t kFirstUtcSecond = days_from_civil(1950, 1, 1) * 86400;
+constexpr int64_t kFirstSecondOf2050 = days_from_civil(2050, 1, 1) * 86400;
+
 }  // namespace
 
 void TimeText::put_digits(int64_t value, size_t width) {
@@ -36,10 +41,13 @@ void TimeText::put_digits(int64_t value, size_t width) {
   for (size_t i = 1; i <= width; ++i, value /= 10) chars_[size_ - i] = static_cast<char>('0' + value % 10);
 }
 
-bool utc_time_can_carry(const DateTime& time) { return utc_year(fields_of(time).civil.year); }
+bool utc_time_can_carry(const DateTime& time) {
+  const int64_t second = time.seconds + time.nanos / 1'000'000'000;
+  return second >= kFirstUtcSecond && second < kFirstSecondOf2050;
+}
 
 bool local_year_from_2050(const DateTime& time, int32_t offset) {
-  return civil_from_seconds(time.seconds + offset).year >= 2050;
+  return time.seconds + offset >= kFirstSecondOf2050;
 }
 
 bool date_takes_utc_time(const DateTime& time, int32_t offset) {
