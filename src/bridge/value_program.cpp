@@ -182,8 +182,7 @@ thread_local OidMemo oid_memo;
 // another.
 struct Plan {
   std::vector<Step> steps;
-  Bytes magnitudes;  // of the BigInt steps, one after another
-  std::vector<size_t> marks;
+  Bytes magnitudes;       // of the BigInt steps, one after another
   std::vector<Gap> gaps;  // offsets from the end of the DER until it is written
   DerWriter out;
   Arcs parsed;  // of the identifier being read
@@ -195,7 +194,6 @@ struct Plan {
       *this = Plan();
     steps.clear();
     magnitudes.clear();
-    marks.clear();
     gaps.clear();
     out.clear();
     oid_memo.trim();
@@ -430,26 +428,31 @@ class ProgramReader {
   }
 
   // The identifier of an Oid or an OidUnits operation, checked, its TLV kept
-  // by the memo. A text the memo holds was checked as UTF-8 when it was added.
+  // by the memo.
   Result<void> oid(ValueOp op, Step& step) {
-    std::string units_text;
-    std::string_view text;
-    if (op == ValueOp::Oid) {
-      ASN1_READ(text, raw_text());
-    } else {
-      ASN1_TRY_ASSIGN(units_text, units());
-      text = units_text;
+    if (op == ValueOp::OidUnits) {
+      ASN1_TRY_ASSIGN(const std::string text, units());
+      return identifier(text, step);
     }
+    ASN1_READ(std::string_view text, raw_text());
+    // A text the memo holds was checked as UTF-8 when it was added.
+    const OidMemo::Entry* tlv = oid_memo.find(text);
+    if (!tlv && !is_valid_utf8(bytes_of(text))) return corrupt_program();
+    return tlv ? identified(*tlv, step) : identifier(text, step);
+  }
+  Result<void> identifier(std::string_view text, Step& step) {
     const OidMemo::Entry* tlv = oid_memo.find(text);
     if (!tlv) {
-      if (op == ValueOp::Oid && !is_valid_utf8(bytes_of(text))) return corrupt_program();
       ASN1_TRY(check_oid_text(text, plan_.parsed));
       tlv = &oid_memo.add(text, oid_tlv(plan_.parsed));
     }
-    if (!*tlv) return {};
+    return identified(*tlv, step);
+  }
+  static Result<void> identified(const OidMemo::Entry& tlv, Step& step) {
+    if (!tlv) return {};
     step.small = 1;
-    step.data = (*tlv)->data();
-    step.size = static_cast<uint32_t>((*tlv)->size());
+    step.data = tlv->data();
+    step.size = static_cast<uint32_t>(tlv->size());
     return {};
   }
 
@@ -563,7 +566,7 @@ class PlanWriter {
   // The DER, held by the plan's writer.
   [[nodiscard]] Result<std::span<const uint8_t>> write() && {
     for (auto step = plan_.steps.rbegin(); step != plan_.steps.rend(); ++step) ASN1_TRY(put(*step));
-    if (!plan_.marks.empty()) return corrupt_program();
+    if (open_ != 0) return corrupt_program();
     // Written last first: in DER order the gaps run the other way.
     const size_t size = out_.mark();
     std::reverse(plan_.gaps.begin(), plan_.gaps.end());
@@ -575,7 +578,8 @@ class PlanWriter {
   Result<void> put(const Step& step) {
     switch (step.op) {
       case ValueOp::End:
-        plan_.marks.push_back(out_.mark());
+        if (open_ == marks_.size()) return corrupt_program();
+        marks_[open_++] = out_.mark();
         return {};
       case ValueOp::Array:
       case ValueOp::Struct: {
@@ -658,16 +662,18 @@ class PlanWriter {
 
   // Where the members of the value being closed began.
   Result<size_t> opened() {
-    if (plan_.marks.empty()) return corrupt_program();
-    const size_t mark = plan_.marks.back();
-    plan_.marks.pop_back();
-    return mark;
+    if (open_ == 0) return corrupt_program();
+    return marks_[--open_];
   }
 
   Plan& plan_;
   std::span<const Bytes> kept_;
   DerWriter& out_;
   KeptOctets mode_;
+  // Where the members of each value open around the next step began: one
+  // per nesting level, and one more inside a Set.
+  std::array<size_t, kMaxDepth + 2> marks_;
+  size_t open_ = 0;
 };
 
 }  // namespace
