@@ -215,7 +215,7 @@ OidMemo::Entry oid_tlv(std::span<const uint32_t> arcs) {
 class ProgramReader {
  public:
   ProgramReader(std::span<const uint8_t> program, std::span<const Bytes> kept, Plan& plan)
-      : rest_(program), kept_(kept), plan_(plan) {
+      : rest_(program), kept_(kept), plan_(plan), memo_(oid_memo) {
     plan_.reset();
   }
   ProgramReader(const ProgramReader&) = delete;
@@ -387,12 +387,11 @@ class ProgramReader {
   Result<void> big_integer(Step& step) {
     ASN1_READ(uint8_t negative, u8());
     ASN1_READ(std::string_view hex, raw_text());
-    auto magnitude = hex_decode(hex);
-    if (!magnitude || negative > 1) return corrupt_program();
+    const size_t start = plan_.magnitudes.size();
+    if (!hex_decode_into(hex, plan_.magnitudes).ok() || negative > 1) return corrupt_program();
     step.small = negative;
-    step.integer = static_cast<int64_t>(plan_.magnitudes.size());
-    step.size = static_cast<uint32_t>(magnitude->size());
-    plan_.magnitudes.insert(plan_.magnitudes.end(), magnitude->begin(), magnitude->end());
+    step.integer = static_cast<int64_t>(start);
+    step.size = static_cast<uint32_t>(plan_.magnitudes.size() - start);
     return {};
   }
 
@@ -436,15 +435,15 @@ class ProgramReader {
     }
     ASN1_READ(std::string_view text, raw_text());
     // A text the memo holds was checked as UTF-8 when it was added.
-    const OidMemo::Entry* tlv = oid_memo.find(text);
+    const OidMemo::Entry* tlv = memo_.find(text);
     if (!tlv && !is_valid_utf8(bytes_of(text))) return corrupt_program();
     return tlv ? identified(*tlv, step) : identifier(text, step);
   }
   Result<void> identifier(std::string_view text, Step& step) {
-    const OidMemo::Entry* tlv = oid_memo.find(text);
+    const OidMemo::Entry* tlv = memo_.find(text);
     if (!tlv) {
       ASN1_TRY(check_oid_text(text, plan_.parsed));
-      tlv = &oid_memo.add(text, oid_tlv(plan_.parsed));
+      tlv = &memo_.add(text, oid_tlv(plan_.parsed));
     }
     return identified(*tlv, step);
   }
@@ -553,6 +552,7 @@ class ProgramReader {
   std::span<const Bytes> kept_;
   size_t kept_used_ = 0;
   Plan& plan_;
+  OidMemo& memo_;  // taken once: each use of a thread_local may cost a call
   std::array<Open, kMaxDepth + 1> open_;  // what each depth up to the node read next is in
 };
 

@@ -133,15 +133,25 @@ std::string base64_encode(std::span<const uint8_t> bytes) {
 }
 
 Result<Bytes> hex_decode(std::string_view text) {
+  Bytes out;
+  ASN1_TRY(hex_decode_into(text, out));
+  return out;
+}
+
+Result<void> hex_decode_into(std::string_view text, Bytes& out) {
   if (text.size() % 2 != 0) return ErrorKind::UnknownStringFormat;
-  Bytes out(text.size() / 2);
-  for (size_t i = 0; i < out.size(); ++i) {
+  const size_t start = out.size();
+  out.resize(start + text.size() / 2);
+  for (size_t i = 0; i < text.size() / 2; ++i) {
     const int high = hex_value(text[2 * i]);
     const int low = hex_value(text[2 * i + 1]);
-    if (high < 0 || low < 0) return ErrorKind::UnknownStringFormat;
-    out[i] = static_cast<uint8_t>(high << 4 | low);
+    if (high < 0 || low < 0) {
+      out.resize(start);
+      return ErrorKind::UnknownStringFormat;
+    }
+    out[start + i] = static_cast<uint8_t>(high << 4 | low);
   }
-  return out;
+  return {};
 }
 
 bool is_valid_utf8(std::span<const uint8_t> bytes) {
