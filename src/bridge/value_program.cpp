@@ -552,7 +552,7 @@ class ProgramReader {
   std::span<const Bytes> kept_;
   size_t kept_used_ = 0;
   Plan& plan_;
-  OidMemo& memo_;  // taken once: each use of a thread_local may cost a call
+  OidMemo& memo_;                         // taken once: each use of a thread_local may cost a call
   std::array<Open, kMaxDepth + 1> open_;  // what each depth up to the node read next is in
 };
 

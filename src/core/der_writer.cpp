@@ -113,9 +113,9 @@ Result<void> DerWriter::close_context(bool is_explicit, uint32_t tag, size_t mar
   return {};
 }
 
-Result<void> DerWriter::time(uint32_t tag, Result<TimeText> text) {
-  if (!text) return std::move(text).failure();
-  primitive(tag, bytes_of(*text));
+Result<void> DerWriter::time(uint32_t tag, const Result<TimeText>& text) {
+  if (!text) return text.failure();
+  primitive(tag, bytes_of(text.value()));
   return {};
 }
 

@@ -80,7 +80,7 @@ class DerWriter {
     buffer_.put_bytes(contents);
     buffer_.put_header(DerBuffer::kUniversal, tag, contents.size());
   }
-  [[nodiscard]] Result<void> time(uint32_t tag, Result<TimeText> text);
+  [[nodiscard]] Result<void> time(uint32_t tag, const Result<TimeText>& text);
   [[nodiscard]] Result<size_t> header_size(size_t written) const;
 
   DerBuffer buffer_;

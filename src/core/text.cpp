@@ -44,10 +44,12 @@ constexpr std::array<bool, 256> kPrintableSet = [] {
 
 constexpr bool in_printable_set(unsigned char c) { return kPrintableSet[c]; }
 
+// No early exit: the usual text passes, and a loop without a branch per
+// octet runs several octets at a time.
 bool all_in_printable_set(std::string_view text) {
-  for (char c : text)
-    if (!in_printable_set(static_cast<unsigned char>(c))) return false;
-  return true;
+  bool all = true;
+  for (char c : text) all &= in_printable_set(static_cast<unsigned char>(c));
+  return all;
 }
 
 bool has_non_ascii(std::string_view text) {

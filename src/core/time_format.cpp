@@ -16,15 +16,14 @@ TimeFields fields_of(const DateTime& time) {
 }
 
 // The month-to-second digits and what follows them, shared by both texts.
-TimeText finish_text(TimeText text, const TimeFields& f, bool with_millis) {
+void finish_text(TimeText& text, const TimeFields& f, bool with_millis) {
   for (unsigned field : {f.civil.month, f.civil.day, f.civil.hour, f.civil.minute, f.civil.second})
-    text.put_digits(field, 2);
+    text.put_two_digits(field);
   if (with_millis) {
     text.put('.');
     text.put_digits(f.millis, 3);
   }
   text.put('Z');
-  return text;
 }
 
 bool utc_year(int64_t year) { return year >= 1950 && year <= 2049; }
@@ -35,6 +34,11 @@ constexpr int64_t kFirstUtcSecond = days_from_civil(1950, 1, 1) * 86400;
 constexpr int64_t kFirstSecondOf2050 = days_from_civil(2050, 1, 1) * 86400;
 
 }  // namespace
+
+void TimeText::put_two_digits(unsigned value) {
+  chars_[size_++] = static_cast<char>('0' + value / 10);
+  chars_[size_++] = static_cast<char>('0' + value % 10);
+}
 
 void TimeText::put_digits(int64_t value, size_t width) {
   size_ += width;
@@ -58,8 +62,9 @@ Result<TimeText> utc_time_text(const DateTime& time) {
   TimeFields f = fields_of(time);
   if (!utc_year(f.civil.year)) return ErrorKind::InvalidUtcTime;
   TimeText text;
-  text.put_digits(f.civil.year % 100, 2);
-  return finish_text(text, f, false);
+  text.put_two_digits(static_cast<unsigned>(f.civil.year % 100));
+  finish_text(text, f, false);
+  return text;
 }
 
 Result<TimeText> generalized_time_text(const DateTime& time) {
@@ -67,7 +72,8 @@ Result<TimeText> generalized_time_text(const DateTime& time) {
   if (f.civil.year < 0 || f.civil.year > 9999) return ErrorKind::InvalidDataEncoding;
   TimeText text;
   text.put_digits(f.civil.year, 4);
-  return finish_text(text, f, f.millis != 0);
+  finish_text(text, f, f.millis != 0);
+  return text;
 }
 
 }  // namespace asn1

@@ -29,6 +29,8 @@ class TimeText {
   operator std::string_view() const { return {chars_.data(), size_}; }  // NOLINT
   // Appends `value` in exactly `width` decimal digits; callers keep it in range.
   void put_digits(int64_t value, size_t width);
+  // The same for 0..99 in two digits, the width of every field but the year's.
+  void put_two_digits(unsigned value);
   void put(char c) { chars_[size_++] = c; }
 
  private:
