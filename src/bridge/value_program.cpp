@@ -30,12 +30,12 @@ HostError nesting_too_deep() {
 
 HostError invalid_date() { return {status::kDateExpected, "Found invalid date"}; }
 
-// Declares `lhs` from a read of the program; a read past its end makes the
-// program corrupt.
+// Declares `lhs` from a read of the program; a read past its end (or text
+// that is not UTF-8) makes the program corrupt.
 #define ASN1_READ(lhs, read) ASN1_READ_AT(lhs, read, ASN1_TRY_CONCAT(asn1_read_, __LINE__))
-#define ASN1_READ_AT(lhs, read, tmp)  \
-  auto tmp = (read);                  \
-  if (!tmp) return corrupt_program(); \
+#define ASN1_READ_AT(lhs, read, tmp)        \
+  auto tmp = (read);                        \
+  if (!tmp) return fail(corrupt_program()); \
   lhs = *tmp
 
 // Node-API's conversion of a number to int64: fractions toward zero, NaN and
@@ -211,7 +211,9 @@ OidMemo::Entry oid_tlv(std::span<const uint32_t> arcs) {
 
 // Reads a program front to back into the plan, one loop over its nodes
 // with the open Arrays, Structs and Contexts on a stack of its own; every
-// read goes through take() or u8(), so none runs past the end.
+// read goes through take() or u8(), so none runs past the end. Each part
+// returns whether it stands, keeping the failure when not: plain booleans,
+// not Results, since a program is hundreds of reads.
 class ProgramReader {
  public:
   ProgramReader(std::span<const uint8_t> program, std::span<const Bytes> kept, Plan& plan)
@@ -225,9 +227,17 @@ class ProgramReader {
 
   // Reads the one node at the front, nested nodes with it.
   [[nodiscard]] Result<void> node() {
+    if (nodes()) return {};
+    return std::move(*failure_);
+  }
+
+ private:
+  enum class Open : uint8_t { Items, Context };
+
+  bool nodes() {
     size_t depth = 0;  // of the node read next
     while (true) {
-      if (depth > kMaxDepth) return nesting_too_deep();
+      if (depth > kMaxDepth) return fail(nesting_too_deep());
       ASN1_READ(uint8_t code, u8());
       const auto op = static_cast<ValueOp>(code);
       switch (op) {
@@ -240,16 +250,16 @@ class ProgramReader {
           Step& step = plan_.steps.emplace_back(op);
           ASN1_READ(step.small, u8());
           ASN1_READ(step.size, u32());
-          if (step.small > 1) return corrupt_program();
+          if (step.small > 1) return fail(corrupt_program());
           open_[depth++] = Open::Context;
           continue;
         }
         case ValueOp::Fail:
-          return stopped();
+          return fail(stopped());
         case ValueOp::End:
-          return corrupt_program();
+          return fail(corrupt_program());
         default:
-          ASN1_TRY(leaf(op));
+          if (!leaf(op)) return false;
           break;
       }
       // Closes what the node just read completes: a Context holds one
@@ -262,27 +272,24 @@ class ProgramReader {
         plan_.steps.emplace_back(ValueOp::End);
         --depth;
       }
-      if (depth == 0) return {};
+      if (depth == 0) return true;
     }
   }
 
- private:
-  enum class Open : uint8_t { Items, Context };
-
   // A node that holds no other node. A code the format does not name is
   // kept for the writer, which refuses it as a corrupt program.
-  Result<void> leaf(ValueOp op) {
+  bool leaf(ValueOp op) {
     Step& step = plan_.steps.emplace_back(op);
     switch (op) {
       case ValueOp::Number: {
         ASN1_READ(double number, f64());
         step.integer = host_int64(number);
-        return {};
+        return true;
       }
       case ValueOp::Int64: {
         ASN1_READ(uint64_t bits, u64());
         step.integer = static_cast<int64_t>(bits);
-        return {};
+        return true;
       }
       case ValueOp::BigInt:
         return big_integer(step);
@@ -306,13 +313,18 @@ class ProgramReader {
         return owned_octets(step);
       }
       default:
-        return {};
+        return true;
     }
   }
 
+  bool fail(Failure failure) {
+    failure_ = std::move(failure);
+    return false;
+  }
+  bool stands(Result<void> checked) { return checked.ok() || fail(std::move(checked).failure()); }
+
   // The fixed-size reads give nothing past the end of the program; every
-  // caller reports that as a corrupt program. Plain optionals, not Results:
-  // a program is hundreds of reads.
+  // caller reports that as a corrupt program.
   std::optional<std::span<const uint8_t>> take(size_t n) {
     if (n > rest_.size()) return std::nullopt;
     auto taken = rest_.first(n);
@@ -354,71 +366,73 @@ class ProgramReader {
     if (!bytes) return std::nullopt;
     return text_of(*bytes);
   }
-  Result<void> owned_octets(Step& step) {
+  // The same, checked.
+  std::optional<std::string_view> text() {
+    auto text = raw_text();
+    if (!text || !is_valid_utf8(bytes_of(*text))) return std::nullopt;
+    return text;
+  }
+  bool owned_octets(Step& step) {
     ASN1_READ(uint32_t length, u32());
     step.integer = kNotKept;
     if (length != kKeptOctets) {
       ASN1_READ(auto octets, take(length));
       step.data = octets.data();
       step.size = length;
-      return {};
+      return true;
     }
-    if (kept_used_ == kept_.size()) return corrupt_program();
+    if (kept_used_ == kept_.size()) return fail(corrupt_program());
     step.integer = static_cast<int64_t>(kept_used_++);
-    return {};
-  }
-  Result<std::string_view> text() {
-    ASN1_READ(std::string_view text, raw_text());
-    if (!is_valid_utf8(bytes_of(text))) return corrupt_program();
-    return text;
+    return true;
   }
   // UTF-16 units as UTF-8; a lone surrogate is refused as the host's text
   // reading refuses it.
-  Result<std::string> units() {
+  bool units(std::string& text) {
     ASN1_READ(uint32_t count, u32());
     ASN1_READ(auto bytes, take(size_t{count} * 2));
-    auto text = utf16be_to_utf8(bytes);
-    if (!text) return HostError{status::kInvalidArg, "invalid utf-16: lone surrogate found"};
-    return text;
+    auto converted = utf16be_to_utf8(bytes);
+    if (!converted) return fail(HostError{status::kInvalidArg, "invalid utf-16: lone surrogate found"});
+    text = std::move(*converted);
+    return true;
   }
 
   // Hexadecimal text that decodes is ASCII, so it needs no UTF-8 check of
   // its own: either failure makes the program corrupt.
-  Result<void> big_integer(Step& step) {
+  bool big_integer(Step& step) {
     ASN1_READ(uint8_t negative, u8());
     ASN1_READ(std::string_view hex, raw_text());
     const size_t start = plan_.magnitudes.size();
-    if (!hex_decode_into(hex, plan_.magnitudes).ok() || negative > 1) return corrupt_program();
+    if (!hex_decode_into(hex, plan_.magnitudes).ok() || negative > 1) return fail(corrupt_program());
     step.small = negative;
     step.integer = static_cast<int64_t>(start);
     step.size = static_cast<uint32_t>(plan_.magnitudes.size() - start);
-    return {};
+    return true;
   }
 
   // A plain text, of the type its characters choose. Text of the printable
   // set alone, the usual case, is ASCII, so needs no UTF-8 check of its own.
-  Result<void> plain_text(Step& step) {
+  bool plain_text(Step& step) {
     ASN1_READ(std::string_view text, raw_text());
     if (is_printable_string(text)) {
       step.type = StringType::Printable;
     } else {
-      if (!is_valid_utf8(bytes_of(text))) return corrupt_program();
+      if (!is_valid_utf8(bytes_of(text))) return fail(corrupt_program());
       step.type = infer_string_kind(text);
     }
     step.op = ValueOp::Text;
     step.small = 1;
     step.data = bytes_of(text).data();
     step.size = static_cast<uint32_t>(text.size());
-    return {};
+    return true;
   }
 
   // A two-digit year names only 1950..2049; every other year needs four digits.
-  Result<void> plain_date(Step& step) {
+  bool plain_date(Step& step) {
     ASN1_READ(double millis, f64());
     const auto instant = instant_of(millis);
-    if (!instant) return ErrorKind::MalformedData;
+    if (!instant) return fail(ErrorKind::MalformedData);
     set_instant(step, *instant, utc_time_can_carry(*instant));
-    return {};
+    return true;
   }
   static void set_instant(Step& step, const DateTime& instant, bool utc) {
     step.integer = instant.seconds;
@@ -428,84 +442,85 @@ class ProgramReader {
 
   // The identifier of an Oid or an OidUnits operation, checked, its TLV kept
   // by the memo.
-  Result<void> oid(ValueOp op, Step& step) {
+  bool oid(ValueOp op, Step& step) {
     if (op == ValueOp::OidUnits) {
-      ASN1_TRY_ASSIGN(const std::string text, units());
-      return identifier(text, step);
+      std::string text;
+      return units(text) && identifier(text, step);
     }
     ASN1_READ(std::string_view text, raw_text());
     // A text the memo holds was checked as UTF-8 when it was added.
     const OidMemo::Entry* tlv = memo_.find(text);
-    if (!tlv && !is_valid_utf8(bytes_of(text))) return corrupt_program();
-    return tlv ? identified(*tlv, step) : identifier(text, step);
+    if (tlv) return identified(*tlv, step);
+    if (!is_valid_utf8(bytes_of(text))) return fail(corrupt_program());
+    return identifier(text, step);
   }
-  Result<void> identifier(std::string_view text, Step& step) {
+  bool identifier(std::string_view text, Step& step) {
     const OidMemo::Entry* tlv = memo_.find(text);
     if (!tlv) {
-      ASN1_TRY(check_oid_text(text, plan_.parsed));
+      if (!stands(check_oid_text(text, plan_.parsed))) return false;
       tlv = &memo_.add(text, oid_tlv(plan_.parsed));
     }
     return identified(*tlv, step);
   }
-  static Result<void> identified(const OidMemo::Entry& tlv, Step& step) {
-    if (!tlv) return {};
+  static bool identified(const OidMemo::Entry& tlv, Step& step) {
+    if (!tlv) return true;
     step.small = 1;
     step.data = tlv->data();
     step.size = static_cast<uint32_t>(tlv->size());
-    return {};
+    return true;
   }
 
   // SET { SEQUENCE { identifier, string } } as four steps (see Step).
-  Result<void> set() {
+  bool set() {
     ASN1_READ(uint8_t name_op, u8());
-    if (name_op == static_cast<uint8_t>(ValueOp::Fail)) return stopped();
+    if (name_op == static_cast<uint8_t>(ValueOp::Fail)) return fail(stopped());
     const auto name_kind = static_cast<ValueOp>(name_op);
-    if (name_kind != ValueOp::Oid && name_kind != ValueOp::OidUnits) return corrupt_program();
-    ASN1_TRY(oid(name_kind, plan_.steps.emplace_back(ValueOp::Oid)));
+    if (name_kind != ValueOp::Oid && name_kind != ValueOp::OidUnits) return fail(corrupt_program());
+    if (!oid(name_kind, plan_.steps.emplace_back(ValueOp::Oid))) return false;
     ASN1_READ(uint8_t op, u8());
     if (op == static_cast<uint8_t>(ValueOp::Text)) {
-      ASN1_TRY(plain_text(plan_.steps.emplace_back(ValueOp::Text)));
+      if (!plain_text(plan_.steps.emplace_back(ValueOp::Text))) return false;
     } else if (op == static_cast<uint8_t>(ValueOp::StringObject)) {
-      ASN1_TRY(string_object(plan_.steps.emplace_back(ValueOp::StringObject)));
+      if (!string_object(plan_.steps.emplace_back(ValueOp::StringObject))) return false;
     } else if (op == static_cast<uint8_t>(ValueOp::Fail)) {
-      return stopped();
+      return fail(stopped());
     } else {
-      return corrupt_program();
+      return fail(corrupt_program());
     }
     plan_.steps.emplace_back(ValueOp::End);
-    return {};
+    return true;
   }
 
   // A kind that names a string type is ASCII, so needs no UTF-8 check.
-  Result<void> string_object(Step& step) {
+  bool string_object(Step& step) {
     ASN1_READ(std::string_view kind_name, raw_text());
     const StringKind* kind = string_kind_named(kind_name);
-    if (!kind && !is_valid_utf8(bytes_of(kind_name))) return corrupt_program();
-    ASN1_TRY_ASSIGN(std::string_view text, this->text());
+    if (!kind && !is_valid_utf8(bytes_of(kind_name))) return fail(corrupt_program());
+    ASN1_READ(std::string_view text, this->text());
     // A kind that names no string type is the writer's to refuse.
-    if (kind && kind->accepts && !kind->accepts(text)) return ErrorKind::InvalidStringEncoding;
+    if (kind && kind->accepts && !kind->accepts(text)) return fail(ErrorKind::InvalidStringEncoding);
     if (kind) {
       step.small = 1;
       step.type = kind->type;
     }
     step.data = bytes_of(text).data();
     step.size = static_cast<uint32_t>(text.size());
-    return {};
+    return true;
   }
 
-  Result<void> date_object(Step& step) {
-    ASN1_TRY_ASSIGN(std::string_view kind, text());
+  bool date_object(Step& step) {
+    ASN1_READ(std::string_view kind, text());
     ASN1_READ(double millis, f64());
     const auto instant = instant_of(millis);
-    if (!instant) return invalid_date();
+    if (!instant) return fail(invalid_date());
     const std::optional<int32_t> offset = local_utc_offset(instant->seconds);
-    if (!offset) return invalid_date();
+    if (!offset) return fail(invalid_date());
     // A UTCTime is refused where the local year would not choose one for
     // the other kinds.
-    if (kind == "utc" && !date_takes_utc_time(*instant, *offset)) return ErrorKind::InvalidUtcTime;
+    if (kind == "utc" && !date_takes_utc_time(*instant, *offset)) return fail(ErrorKind::InvalidUtcTime);
     set_instant(step, *instant,
                 kind == "utc" || (kind != "general" && date_takes_utc_time(*instant, *offset)));
-    return {};
+    return true;
   }
 
   // The failure that stopped the JavaScript reader.
@@ -552,7 +567,8 @@ class ProgramReader {
   std::span<const Bytes> kept_;
   size_t kept_used_ = 0;
   Plan& plan_;
-  OidMemo& memo_;                         // taken once: each use of a thread_local may cost a call
+  OidMemo& memo_;  // taken once: each use of a thread_local may cost a call
+  std::optional<Failure> failure_;
   std::array<Open, kMaxDepth + 1> open_;  // what each depth up to the node read next is in
 };
 
@@ -565,7 +581,9 @@ class PlanWriter {
 
   // The DER, held by the plan's writer.
   [[nodiscard]] Result<std::span<const uint8_t>> write() && {
-    for (auto step = plan_.steps.rbegin(); step != plan_.steps.rend(); ++step) ASN1_TRY(put(*step));
+    const Step* const first = plan_.steps.data();
+    for (const Step* step = first + plan_.steps.size(); step != first;)
+      if (!put(*--step)) return std::move(*failure_);
     if (open_ != 0) return corrupt_program();
     // Written last first: in DER order the gaps run the other way.
     const size_t size = out_.mark();
@@ -575,76 +593,81 @@ class PlanWriter {
   }
 
  private:
-  Result<void> put(const Step& step) {
+  // Writes one step; false, with the failure kept, when it does not stand.
+  // Plain booleans, not Results: a plan is hundreds of steps.
+  bool put(const Step& step) {
     switch (step.op) {
       case ValueOp::End:
-        if (open_ == marks_.size()) return corrupt_program();
+        if (open_ == marks_.size()) return fail(corrupt_program());
         marks_[open_++] = out_.mark();
-        return {};
+        return true;
       case ValueOp::Array:
-      case ValueOp::Struct: {
-        ASN1_TRY_ASSIGN(size_t mark, opened());
-        out_.close_sequence(mark);
-        return {};
-      }
-      case ValueOp::Context: {
-        ASN1_TRY_ASSIGN(size_t mark, opened());
-        return out_.close_context(step.small == 1, step.size, mark);
-      }
-      case ValueOp::Set: {
-        ASN1_TRY_ASSIGN(size_t mark, opened());
-        out_.close_attribute(mark);
-        return {};
-      }
+      case ValueOp::Struct:
+        if (open_ == 0) return fail(corrupt_program());
+        out_.close_sequence(marks_[--open_]);
+        return true;
+      case ValueOp::Context:
+        if (open_ == 0) return fail(corrupt_program());
+        return stands(out_.close_context(step.small == 1, step.size, marks_[--open_]));
+      case ValueOp::Set:
+        if (open_ == 0) return fail(corrupt_program());
+        out_.close_attribute(marks_[--open_]);
+        return true;
       case ValueOp::Undefined:
-        return {};
+        return true;
       case ValueOp::Null:
         out_.null();
-        return {};
+        return true;
       case ValueOp::True:
       case ValueOp::False:
         out_.boolean(step.op == ValueOp::True);
-        return {};
+        return true;
       case ValueOp::Number:
       case ValueOp::Int64:
         out_.integer(step.integer);
-        return {};
+        return true;
       case ValueOp::BigInt:
         out_.integer(std::span(plan_.magnitudes).subspan(static_cast<size_t>(step.integer), step.size),
                      step.small == 1);
-        return {};
+        return true;
       case ValueOp::Text:
       case ValueOp::StringObject:
-        if (!step.small) return ErrorKind::UnknownStringFormat;
+        if (!step.small) return fail(ErrorKind::UnknownStringFormat);
         out_.string(step.type, step.text());
-        return {};
+        return true;
       case ValueOp::Bytes:
         if (leaves_out(step)) {
           out_.octet_string_gap(octets_of(step).size());
-          return {};
+          return true;
         }
         out_.octet_string(octets_of(step));
-        return {};
+        return true;
       case ValueOp::Date:
       case ValueOp::DateObject:
-        return step.small ? out_.utc_time(step.instant()) : out_.generalized_time(step.instant());
+        return stands(step.small ? out_.utc_time(step.instant()) : out_.generalized_time(step.instant()));
       case ValueOp::Oid:
       case ValueOp::OidUnits:
-        if (!step.small) return ErrorKind::UnknownOid;
+        if (!step.small) return fail(ErrorKind::UnknownOid);
         out_.raw(step.octets());
-        return {};
+        return true;
       case ValueOp::BitString:
         if (leaves_out(step)) {
           out_.bit_string_gap(step.small, octets_of(step).size());
-          return {};
+          return true;
         }
         out_.bit_string(step.small, octets_of(step));
-        return {};
+        return true;
       case ValueOp::Fail:
         break;
     }
-    return corrupt_program();
+    return fail(corrupt_program());
   }
+
+  bool fail(Failure failure) {
+    failure_ = std::move(failure);
+    return false;
+  }
+  bool stands(Result<void> written) { return written.ok() || fail(std::move(written).failure()); }
 
   // Whether the step's octets are left out; if so, the gap they leave is
   // recorded, as its end's distance from the end of the DER.
@@ -660,12 +683,6 @@ class PlanWriter {
                                     : std::span<const uint8_t>(kept_[static_cast<size_t>(step.integer)]);
   }
 
-  // Where the members of the value being closed began.
-  Result<size_t> opened() {
-    if (open_ == 0) return corrupt_program();
-    return marks_[--open_];
-  }
-
   Plan& plan_;
   std::span<const Bytes> kept_;
   DerWriter& out_;
@@ -674,6 +691,7 @@ class PlanWriter {
   // per nesting level, and one more inside a Set.
   std::array<size_t, kMaxDepth + 2> marks_;
   size_t open_ = 0;
+  std::optional<Failure> failure_;
 };
 
 }  // namespace
