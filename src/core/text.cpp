@@ -30,6 +30,13 @@ constexpr int hex_value(char c) {
   return -1;
 }
 
+// hex_value as a table, for decoding long texts: -1 for a non-digit.
+constexpr std::array<int8_t, 256> kHexValues = [] {
+  std::array<int8_t, 256> values{};
+  for (size_t c = 0; c < values.size(); ++c) values[c] = static_cast<int8_t>(hex_value(static_cast<char>(c)));
+  return values;
+}();
+
 constexpr bool printable_by_rule(unsigned char c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
   return std::string_view(" '()+,-./:=?").find(static_cast<char>(c)) != std::string_view::npos;
@@ -145,8 +152,8 @@ Result<void> hex_decode_into(std::string_view text, Bytes& out) {
   const size_t start = out.size();
   out.resize(start + text.size() / 2);
   for (size_t i = 0; i < text.size() / 2; ++i) {
-    const int high = hex_value(text[2 * i]);
-    const int low = hex_value(text[2 * i + 1]);
+    const int high = kHexValues[static_cast<unsigned char>(text[2 * i])];
+    const int low = kHexValues[static_cast<unsigned char>(text[2 * i + 1])];
     if (high < 0 || low < 0) {
       out.resize(start);
       return ErrorKind::UnknownStringFormat;
