@@ -61,6 +61,12 @@ class DerBuffer {
   // Identifier and minimal definite length of a TLV whose contents are the
   // last `length` octets written: sized first, then claimed and filled at once.
   void put_header(uint8_t class_and_form, uint32_t tag, size_t length) {
+    if (length < 0x80 && tag <= 30) {  // most headers: two octets
+      uint8_t* out = claim_front(2);
+      out[0] = static_cast<uint8_t>(class_and_form | tag);
+      out[1] = static_cast<uint8_t>(length);
+      return;
+    }
     size_t length_size = 1;
     if (length >= 0x80)
       for (size_t rest = length; rest != 0; rest >>= 8) ++length_size;
