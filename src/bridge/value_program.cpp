@@ -259,7 +259,7 @@ class ProgramReader {
         case ValueOp::End:
           return fail(corrupt_program());
         default:
-          if (!leaf(op)) return false;
+          if (!leaf(op, plan_.steps.emplace_back(op))) return false;
           break;
       }
       // Closes what the node just read completes: a Context holds one
@@ -276,10 +276,9 @@ class ProgramReader {
     }
   }
 
-  // A node that holds no other node. A code the format does not name is
-  // kept for the writer, which refuses it as a corrupt program.
-  bool leaf(ValueOp op) {
-    Step& step = plan_.steps.emplace_back(op);
+  // A node that holds no other node, into its step. A code the format does
+  // not name is kept for the writer, which refuses it as a corrupt program.
+  bool leaf(ValueOp op, Step& step) {
     switch (op) {
       case ValueOp::Number: {
         ASN1_READ(double number, f64());
