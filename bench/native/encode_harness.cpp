@@ -4,6 +4,8 @@
 // count of kept byte strings and each as a u32 length and its octets, all
 // little-endian. Prints the median microseconds per value over the rounds:
 //   node bench/native_encode.js [rounds]
+// With `--passes N` it makes N untimed passes instead, for instruction
+// counts (callgrind, perf stat), which vary less than times.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include <iterator>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "bench/native/timing.hpp"
@@ -72,7 +75,8 @@ double round_us(const std::vector<Value>& values, size_t& sink) {
 int main(int argc, char** argv) {
   // Local time, which the engine gives the addon, is UTC here.
   asn1::set_local_offset_source([](void*, int64_t) -> std::optional<int32_t> { return 0; }, nullptr);
-  const int rounds = argc > 1 ? std::atoi(argv[1]) : 15;
+  const bool untimed = argc > 2 && std::string_view(argv[1]) == "--passes";
+  const int rounds = argc > 1 ? std::atoi(argv[untimed ? 2 : 1]) : 15;
   std::vector<uint8_t> input((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
   auto values = read_values(input);
   if (!values || values->empty()) {
@@ -88,6 +92,13 @@ int main(int argc, char** argv) {
     }
   }
   size_t sink = 0;
+  if (untimed) {
+    for (int i = 0; i < rounds; ++i)
+      for (const Value& value : *values)
+        sink += asn1::bridge::encode_value_program(value.program, value.kept)->der.size();
+    std::printf("%d passes over %zu values (%zu)\n", rounds, values->size(), sink % 10);
+    return 0;
+  }
   std::vector<double> us;
   for (int i = 0; i < rounds; ++i) us.push_back(round_us(*values, sink));
   std::sort(us.begin(), us.end());

@@ -30,12 +30,12 @@ HostError nesting_too_deep() {
 
 HostError invalid_date() { return {status::kDateExpected, "Found invalid date"}; }
 
-// Declares `lhs` from a read of the program; a read past its end makes the
-// program corrupt.
+// Declares `lhs` from a read of the program; a read past its end (or text
+// that is not UTF-8) makes the program corrupt.
 #define ASN1_READ(lhs, read) ASN1_READ_AT(lhs, read, ASN1_TRY_CONCAT(asn1_read_, __LINE__))
-#define ASN1_READ_AT(lhs, read, tmp)  \
-  auto tmp = (read);                  \
-  if (!tmp) return corrupt_program(); \
+#define ASN1_READ_AT(lhs, read, tmp)        \
+  auto tmp = (read);                        \
+  if (!tmp) return fail(corrupt_program()); \
   lhs = *tmp
 
 // Node-API's conversion of a number to int64: fractions toward zero, NaN and
@@ -56,14 +56,12 @@ std::optional<DateTime> instant_of(double millis) {
   return from_unix_millis(whole);
 }
 
-std::string_view kind_of(StringType type) {
-  for (const auto& kind : string_kinds())
-    if (kind.type == type) return kind.name;
-  return {};
-}
-
 std::string_view text_of(std::span<const uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+std::span<const uint8_t> bytes_of(std::string_view text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
 // A recorded type; a corrupt number reads as Undefined.
@@ -71,61 +69,38 @@ int value_type(uint8_t number) { return number <= static_cast<uint8_t>(JsType::B
 
 constexpr uint32_t kNotKept = 0xFFFFFFFF;
 
-// One value of a program, read and checked. Texts and octets are views of
-// the program or of the kept byte strings; the DER of identifiers, made
-// once for the check, is held by the plan.
-struct PlannedValue {
-  explicit PlannedValue(ValueOp code) : op(code) {}
+// One checked value of a program, or the End that closes an Array, Struct,
+// Context or Set. A Set is four steps: Set, its identifier (an Oid step),
+// its string (a Text step) and End, so that the writer, going back to front,
+// writes the string before the identifier as DER orders them. Texts and
+// octets are views of the program, of the kept byte strings or of the
+// identifier memo, all of which outlive the writing.
+struct Step {
+  explicit Step(ValueOp code) : op(code) {}
 
-  ValueOp op;                         // End: closes the Array, Struct or Context before it
-  uint8_t small = 0;                  // Context: explicit; BitString: unused bits; Text: StringType;
-                                      // Date: 1 for UTCTime; Oid, OidUnits, Set: 1 when writable
-  uint32_t tag = 0;                   // Context
-  int64_t integer = 0;                // Number and Int64; BigInt: its index in the plan
-  DateTime instant;                   // Date and DateObject
-  int32_t offset = 0;                 // DateObject: the local offset
-  uint32_t oid_at = 0, oid_size = 0;  // Oid, OidUnits, Set: the identifier's TLV in the plan
-  std::string_view kind, text;        // Set, StringObject, DateObject kind; Text, Set, StringObject
-  std::span<const uint8_t> octets;    // Bytes, BitString
-  uint32_t kept = kNotKept;           // Bytes, BitString: the kept byte string the octets are
+  ValueOp op;
+  uint8_t small = 0;  // Context: explicit; BitString: unused bits; Oid, OidUnits: 1 when writable;
+                      // Text, StringObject: 1 when the kind names a string type; Date,
+                      // DateObject: 1 for UTCTime
+  StringType type{};  // Text, StringObject
+  uint32_t size = 0;  // of `data`; Context: the tag; Date, DateObject: the instant's nanos
+  const uint8_t* data = nullptr;  // Text, StringObject: the text; Bytes, BitString: the octets
+                                  // unless kept; Oid, OidUnits: the identifier's TLV
+  int64_t integer = 0;            // Number, Int64: the value; BigInt: where the plan holds its
+                                  // magnitude, `size` octets, `small` 1 when negative;
+                                  // Date, DateObject: the instant's seconds; Bytes, BitString:
+                                  // the kept byte string the octets are, or kNotKept
+
+  std::span<const uint8_t> octets() const { return {data, size}; }
+  std::string_view text() const { return {reinterpret_cast<const char*>(data), size}; }
+  DateTime instant() const { return {integer, size}; }
 };
-
-// The checked values of one program in program order, with what they need
-// kept beside them. Kept per thread for the next program unless it grew
-// large: reading or writing one never runs JavaScript, so never starts
-// another.
-struct Plan {
-  std::vector<PlannedValue> values;
-  Bytes oids;
-  std::vector<BigInt> big_integers;
-  std::vector<size_t> marks;
-  std::vector<Gap> gaps;  // offsets from the end of the DER until it is written
-  DerWriter out;
-  Arcs parsed;  // of the identifier being read
-
-  std::span<const uint8_t> oid_of(const PlannedValue& value) const {
-    return std::span(oids).subspan(value.oid_at, value.oid_size);
-  }
-  void reset() {
-    constexpr size_t kKeptValues = 4096, kKeptArcs = 16384;
-    if (values.capacity() > kKeptValues || oids.capacity() > kKeptArcs || parsed.capacity() > kKeptArcs)
-      *this = Plan();
-    values.clear();
-    oids.clear();
-    big_integers.clear();
-    marks.clear();
-    gaps.clear();
-    out.clear();
-  }
-};
-
-thread_local Plan thread_plan;
 
 // The TLV of each identifier text met lately, or nothing for a text that is
 // accepted but that the writer refuses: texts repeat from value to value
 // (the names of a certificate's attributes, its algorithms), and each is
-// parsed and written once. Per thread, and emptied when full, since callers
-// choose the texts.
+// parsed and written once. Per thread. Emptied only between programs, when
+// it has grown full, since callers choose the texts: the plan points into it.
 class OidMemo {
  public:
   struct Hash {
@@ -135,35 +110,64 @@ class OidMemo {
   using Entry = std::optional<Bytes>;
 
   const Entry* find(std::string_view text) {
-    Recent& recent = recent_[recent_slot(text)];
-    if (recent.text && *recent.text == text) return recent.entry;
+    const Edges edges = edges_of(text);
+    Recent& recent = recent_[recent_slot(edges, text.size())];
+    if (recent.entry && recent.size == text.size() && recent.edges == edges &&
+        (text.size() <= 16 || *recent.text == text))
+      return recent.entry;
     auto found = entries_.find(text);
     if (found == entries_.end()) return nullptr;
-    recent = {&found->first, &found->second};
+    recent = {edges, text.size(), &found->first, &found->second};
     return &found->second;
   }
   const Entry& add(std::string_view text, Entry entry) {
-    constexpr size_t kMaxEntries = 4096;
-    if (entries_.size() == kMaxEntries) {
-      entries_.clear();
-      recent_.fill({});
-    }
     return entries_.emplace(std::string(text), std::move(entry)).first->second;
+  }
+  // Called before each program, never while a plan points into the memo.
+  void trim() {
+    constexpr size_t kMaxEntries = 4096;
+    if (entries_.size() < kMaxEntries) return;
+    entries_.clear();
+    recent_.fill({});
   }
 
  private:
-  // The entries found lately, by a hash of their last octets and length that
+  // The first and last eight octets of a text, overlapping when it is
+  // shorter than 16 and zero-extended when shorter than 8: two texts of the
+  // same length up to 16 octets are equal when their edges are.
+  struct Edges {
+    uint64_t head = 0, tail = 0;
+    bool operator==(const Edges&) const = default;
+  };
+  static Edges edges_of(std::string_view text) {
+    Edges edges;
+    const size_t n = text.size();
+    if (n >= 8) {
+      std::memcpy(&edges.head, text.data(), 8);
+      std::memcpy(&edges.tail, text.data() + n - 8, 8);
+    } else if (n >= 4) {
+      uint32_t head, tail;
+      std::memcpy(&head, text.data(), 4);
+      std::memcpy(&tail, text.data() + n - 4, 4);
+      edges = {head, tail};
+    } else {
+      for (char c : text) edges.head = edges.head << 8 | static_cast<uint8_t>(c);
+    }
+    return edges;
+  }
+
+  // The entries found lately, by a hash of their edges and length that
   // costs less than the table's own: a slot another text took is only a miss.
   struct Recent {
+    Edges edges;
+    size_t size = 0;
     const std::string* text = nullptr;
     const Entry* entry = nullptr;
   };
   static constexpr size_t kRecentBits = 8;
-  static size_t recent_slot(std::string_view text) {
-    uint64_t tail = text.size();
-    const size_t n = std::min<size_t>(text.size(), 8);
-    for (size_t i = text.size() - n; i < text.size(); ++i) tail = tail << 8 | static_cast<uint8_t>(text[i]);
-    return static_cast<size_t>((tail * 0x9E3779B97F4A7C15) >> (64 - kRecentBits));
+  static size_t recent_slot(const Edges& edges, size_t size) {
+    const uint64_t mixed = (edges.head * 0x9E3779B97F4A7C15) ^ (edges.tail + size);
+    return static_cast<size_t>((mixed * 0xC2B2AE3D27D4EB4F) >> (64 - kRecentBits));
   }
 
   std::unordered_map<std::string, Entry, Hash, std::equal_to<>> entries_;
@@ -176,7 +180,8 @@ thread_local OidMemo oid_memo;
 // that the reader names each by its number instead of writing its text
 // again. Numbers stay valid for the thread's life, since readers keep them:
 // past kMaxRefs, or for texts longer than kMaxRefText, none are given,
-// which bounds the memory callers' texts can hold.
+// which bounds the memory callers' texts can hold. Entries are only added
+// by a check, never while a plan points into them.
 class OidRefs {
  public:
   // The number of a text the check accepted, whose TLV (or refusal) is `entry`.
@@ -199,6 +204,32 @@ class OidRefs {
 
 thread_local OidRefs oid_refs;
 
+// The checked steps of one program in program order, with what they need
+// kept beside them. Kept per thread for the next program unless it grew
+// large: reading or writing one never runs JavaScript, so never starts
+// another.
+struct Plan {
+  std::vector<Step> steps;
+  Bytes magnitudes;       // of the BigInt steps, one after another
+  std::vector<Gap> gaps;  // offsets from the end of the DER until it is written
+  DerWriter out;
+  Arcs parsed;  // of the identifier being read
+
+  void reset() {
+    constexpr size_t kKeptSteps = 4096, kKeptElements = 16384;
+    if (steps.capacity() > kKeptSteps || magnitudes.capacity() > kKeptElements ||
+        parsed.capacity() > kKeptElements)
+      *this = Plan();
+    steps.clear();
+    magnitudes.clear();
+    gaps.clear();
+    out.clear();
+    oid_memo.trim();
+  }
+};
+
+thread_local Plan thread_plan;
+
 // The TLV of a checked identifier's arcs, or nothing when the writer refuses them.
 OidMemo::Entry oid_tlv(std::span<const uint32_t> arcs) {
   DerWriter out;
@@ -206,12 +237,15 @@ OidMemo::Entry oid_tlv(std::span<const uint32_t> arcs) {
   return Bytes(out.bytes().begin(), out.bytes().end());
 }
 
-// Reads a program front to back into the plan; a child never reads past its
-// parent's end, because every read goes through take().
+// Reads a program front to back into the plan, one loop over its nodes
+// with the open Arrays, Structs and Contexts on a stack of its own; every
+// read goes through take() or u8(), so none runs past the end. Each part
+// returns whether it stands, keeping the failure when not: plain booleans,
+// not Results, since a program is hundreds of reads.
 class ProgramReader {
  public:
   ProgramReader(std::span<const uint8_t> program, std::span<const Bytes> kept, Plan& plan)
-      : rest_(program), kept_(kept), plan_(plan) {
+      : rest_(program), kept_(kept), plan_(plan), memo_(oid_memo) {
     plan_.reset();
   }
   ProgramReader(const ProgramReader&) = delete;
@@ -227,80 +261,106 @@ class ProgramReader {
   };
   const CheckedOid& last_oid() const { return last_oid_; }
 
-  [[nodiscard]] Result<void> node(size_t depth) {
-    if (depth > kMaxDepth) return nesting_too_deep();
-    ASN1_READ(uint8_t code, u8());
-    const auto op = static_cast<ValueOp>(code);
-    // Filled where it is kept; a member's value added after it may move it.
-    PlannedValue& value = plan_.values.emplace_back(op);
-    switch (op) {
-      case ValueOp::Undefined:
-      case ValueOp::Null:
-      case ValueOp::True:
-      case ValueOp::False:
-        break;
-      case ValueOp::Number: {
-        ASN1_READ(double number, f64());
-        value.integer = host_int64(number);
-        break;
-      }
-      case ValueOp::Int64: {
-        ASN1_READ(uint64_t bits, u64());
-        value.integer = static_cast<int64_t>(bits);
-        break;
-      }
-      case ValueOp::BigInt: {
-        ASN1_TRY_ASSIGN(value.integer, big_integer());
-        break;
-      }
-      case ValueOp::Text: {
-        ASN1_TRY_ASSIGN(value.text, text());
-        value.small = static_cast<uint8_t>(infer_string_kind(value.text));
-        break;
-      }
-      case ValueOp::Bytes: {
-        ASN1_TRY(owned_octets(value));
-        break;
-      }
-      case ValueOp::Date:
-        ASN1_TRY(plain_date(value));
-        break;
-      case ValueOp::Array:
-      case ValueOp::Struct:
-        return items(depth);
-      case ValueOp::Oid:
-      case ValueOp::OidUnits:
-      case ValueOp::OidRef:
-        ASN1_TRY(oid(op, value));
-        break;
-      case ValueOp::Set:
-        ASN1_TRY(set(value));
-        break;
-      case ValueOp::StringObject:
-        ASN1_TRY(string_object(value));
-        break;
-      case ValueOp::DateObject:
-        ASN1_TRY(date_object(value));
-        break;
-      case ValueOp::BitString: {
-        ASN1_READ(value.small, u8());
-        ASN1_TRY(owned_octets(value));
-        break;
-      }
-      case ValueOp::Context:
-        return context(value, depth);
-      case ValueOp::Fail:
-        return stopped();
-      case ValueOp::End:
-        return corrupt_program();
-    }
-    return {};
+  // Reads the one node at the front, nested nodes with it.
+  [[nodiscard]] Result<void> node() {
+    if (nodes()) return {};
+    return std::move(*failure_);
   }
 
  private:
+  enum class Open : uint8_t { Items, Context };
+
+  bool nodes() {
+    size_t depth = 0;  // of the node read next
+    while (true) {
+      if (depth > kMaxDepth) return fail(nesting_too_deep());
+      ASN1_READ(uint8_t code, u8());
+      const auto op = static_cast<ValueOp>(code);
+      switch (op) {
+        case ValueOp::Array:
+        case ValueOp::Struct:
+          plan_.steps.emplace_back(op);
+          open_[depth++] = Open::Items;
+          break;
+        case ValueOp::Context: {
+          Step& step = plan_.steps.emplace_back(op);
+          ASN1_READ(step.small, u8());
+          ASN1_READ(step.size, u32());
+          if (step.small > 1) return fail(corrupt_program());
+          open_[depth++] = Open::Context;
+          continue;
+        }
+        case ValueOp::Fail:
+          return fail(stopped());
+        case ValueOp::End:
+          return fail(corrupt_program());
+        default:
+          if (!leaf(op, plan_.steps.emplace_back(op))) return false;
+          break;
+      }
+      // Closes what the node just read completes: a Context holds one
+      // node, an Array or a Struct runs to its End.
+      while (depth > 0) {
+        if (open_[depth - 1] == Open::Items) {
+          if (rest_.empty() || rest_[0] != static_cast<uint8_t>(ValueOp::End)) break;
+          rest_ = rest_.subspan(1);
+        }
+        plan_.steps.emplace_back(ValueOp::End);
+        --depth;
+      }
+      if (depth == 0) return true;
+    }
+  }
+
+  // A node that holds no other node, into its step. A code the format does
+  // not name is kept for the writer, which refuses it as a corrupt program.
+  bool leaf(ValueOp op, Step& step) {
+    switch (op) {
+      case ValueOp::Number: {
+        ASN1_READ(double number, f64());
+        step.integer = host_int64(number);
+        return true;
+      }
+      case ValueOp::Int64: {
+        ASN1_READ(uint64_t bits, u64());
+        step.integer = static_cast<int64_t>(bits);
+        return true;
+      }
+      case ValueOp::BigInt:
+        return big_integer(step);
+      case ValueOp::Text:
+        return plain_text(step);
+      case ValueOp::Bytes:
+        return owned_octets(step);
+      case ValueOp::Date:
+        return plain_date(step);
+      case ValueOp::Oid:
+      case ValueOp::OidUnits:
+      case ValueOp::OidRef:
+        return oid(op, step);
+      case ValueOp::Set:
+        return set();
+      case ValueOp::StringObject:
+        return string_object(step);
+      case ValueOp::DateObject:
+        return date_object(step);
+      case ValueOp::BitString: {
+        ASN1_READ(step.small, u8());
+        return owned_octets(step);
+      }
+      default:
+        return true;
+    }
+  }
+
+  bool fail(Failure failure) {
+    failure_ = std::move(failure);
+    return false;
+  }
+  bool stands(Result<void> checked) { return checked.ok() || fail(std::move(checked).failure()); }
+
   // The fixed-size reads give nothing past the end of the program; every
-  // caller reports that as a corrupt program. Plain optionals, not Results:
-  // a program is hundreds of reads.
+  // caller reports that as a corrupt program.
   std::optional<std::span<const uint8_t>> take(size_t n) {
     if (n > rest_.size()) return std::nullopt;
     auto taken = rest_.first(n);
@@ -334,150 +394,182 @@ class ProgramReader {
     std::memcpy(&value, &*bits, sizeof value);
     return value;
   }
-  Result<void> owned_octets(PlannedValue& value) {
-    ASN1_READ(uint32_t length, u32());
-    if (length != kKeptOctets) {
-      ASN1_READ(value.octets, take(length));
-      return {};
-    }
-    if (kept_used_ == kept_.size()) return corrupt_program();
-    value.kept = static_cast<uint32_t>(kept_used_);
-    value.octets = kept_[kept_used_++];
-    return {};
+  // A length and that many octets of text, not yet checked as UTF-8.
+  std::optional<std::string_view> raw_text() {
+    auto length = u32();
+    if (!length) return std::nullopt;
+    auto bytes = take(*length);
+    if (!bytes) return std::nullopt;
+    return text_of(*bytes);
   }
-  Result<std::string_view> text() {
+  // The same, checked.
+  std::optional<std::string_view> text() {
+    auto text = raw_text();
+    if (!text || !is_valid_utf8(bytes_of(*text))) return std::nullopt;
+    return text;
+  }
+  bool owned_octets(Step& step) {
     ASN1_READ(uint32_t length, u32());
-    ASN1_READ(auto bytes, take(length));
-    if (!is_valid_utf8(bytes)) return corrupt_program();
-    return text_of(bytes);
+    step.integer = kNotKept;
+    if (length != kKeptOctets) {
+      ASN1_READ(auto octets, take(length));
+      step.data = octets.data();
+      step.size = length;
+      return true;
+    }
+    if (kept_used_ == kept_.size()) return fail(corrupt_program());
+    step.integer = static_cast<int64_t>(kept_used_++);
+    return true;
   }
   // UTF-16 units as UTF-8; a lone surrogate is refused as the host's text
   // reading refuses it.
-  Result<std::string> units() {
+  bool units(std::string& text) {
     ASN1_READ(uint32_t count, u32());
     ASN1_READ(auto bytes, take(size_t{count} * 2));
-    auto text = utf16be_to_utf8(bytes);
-    if (!text) return HostError{status::kInvalidArg, "invalid utf-16: lone surrogate found"};
-    return text;
+    auto converted = utf16be_to_utf8(bytes);
+    if (!converted) return fail(HostError{status::kInvalidArg, "invalid utf-16: lone surrogate found"});
+    text = std::move(*converted);
+    return true;
   }
 
-  // The items up to End, then End itself.
-  Result<void> items(size_t depth) {
-    while (true) {
-      if (!rest_.empty() && rest_[0] == static_cast<uint8_t>(ValueOp::End)) {
-        rest_ = rest_.subspan(1);
-        plan_.values.emplace_back(ValueOp::End);
-        return {};
-      }
-      ASN1_TRY(node(depth + 1));
-    }
-  }
-
-  Result<int64_t> big_integer() {
+  // Hexadecimal text that decodes is ASCII, so it needs no UTF-8 check of
+  // its own: either failure makes the program corrupt.
+  bool big_integer(Step& step) {
     ASN1_READ(uint8_t negative, u8());
-    ASN1_TRY_ASSIGN(std::string_view hex, text());
-    auto magnitude = hex_decode(hex);
-    if (!magnitude || negative > 1) return corrupt_program();
-    plan_.big_integers.push_back(BigInt::from_be_magnitude(*magnitude, negative == 1));
-    return static_cast<int64_t>(plan_.big_integers.size() - 1);
+    ASN1_READ(std::string_view hex, raw_text());
+    const size_t start = plan_.magnitudes.size();
+    if (!hex_decode_into(hex, plan_.magnitudes).ok() || negative > 1) return fail(corrupt_program());
+    step.small = negative;
+    step.integer = static_cast<int64_t>(start);
+    step.size = static_cast<uint32_t>(plan_.magnitudes.size() - start);
+    return true;
+  }
+
+  // A plain text, of the type its characters choose. Text of the printable
+  // set alone, the usual case, is ASCII, so needs no UTF-8 check of its own.
+  bool plain_text(Step& step) {
+    ASN1_READ(std::string_view text, raw_text());
+    if (is_printable_string(text)) {
+      step.type = StringType::Printable;
+    } else {
+      if (!is_valid_utf8(bytes_of(text))) return fail(corrupt_program());
+      step.type = infer_string_kind(text);
+    }
+    step.op = ValueOp::Text;
+    step.small = 1;
+    step.data = bytes_of(text).data();
+    step.size = static_cast<uint32_t>(text.size());
+    return true;
   }
 
   // A two-digit year names only 1950..2049; every other year needs four digits.
-  Result<void> plain_date(PlannedValue& value) {
+  bool plain_date(Step& step) {
     ASN1_READ(double millis, f64());
     const auto instant = instant_of(millis);
-    if (!instant) return ErrorKind::MalformedData;
-    value.instant = *instant;
-    value.small = utc_time_can_carry(*instant) ? 1 : 0;
-    return {};
+    if (!instant) return fail(ErrorKind::MalformedData);
+    set_instant(step, *instant, utc_time_can_carry(*instant));
+    return true;
+  }
+  static void set_instant(Step& step, const DateTime& instant, bool utc) {
+    step.integer = instant.seconds;
+    step.size = instant.nanos;
+    step.small = utc ? 1 : 0;
   }
 
   // The identifier of an Oid, OidUnits or OidRef operation, checked (for an
-  // OidRef, when its number was given), its TLV kept by the plan.
-  Result<void> oid(ValueOp op, PlannedValue& value) {
+  // OidRef, when its number was given), its TLV kept by the memo or by the
+  // numbered identifiers; the step is then an Oid's.
+  bool oid(ValueOp op, Step& step) {
+    step.op = ValueOp::Oid;
     if (op == ValueOp::OidRef) {
       ASN1_READ(uint32_t ref, u32());
       const OidMemo::Entry* tlv = oid_refs.find(ref);
-      if (!tlv) return corrupt_program();
-      plan_identifier(*tlv, value);
-      return {};
+      if (!tlv) return fail(corrupt_program());
+      return identified(*tlv, step);
     }
-    std::string units_text;
-    std::string_view text;
-    if (op == ValueOp::Oid) {
-      ASN1_TRY_ASSIGN(text, this->text());
-    } else {
-      ASN1_TRY_ASSIGN(units_text, units());
-      text = units_text;
+    if (op == ValueOp::OidUnits) {
+      std::string text;
+      return units(text) && identifier(text, step);
     }
-    const OidMemo::Entry* tlv = oid_memo.find(text);
+    ASN1_READ(std::string_view text, raw_text());
+    // A text the memo holds was checked as UTF-8 when it was added.
+    const OidMemo::Entry* tlv = memo_.find(text);
     if (!tlv) {
-      ASN1_TRY(check_oid_text(text, plan_.parsed));
-      tlv = &oid_memo.add(text, oid_tlv(plan_.parsed));
+      if (!is_valid_utf8(bytes_of(text))) return fail(corrupt_program());
+      if (!stands(check_oid_text(text, plan_.parsed))) return false;
+      tlv = &memo_.add(text, oid_tlv(plan_.parsed));
     }
-    plan_identifier(*tlv, value);
-    if (op == ValueOp::Oid) last_oid_ = {text, tlv};
-    return {};
+    last_oid_ = {text, tlv};
+    return identified(*tlv, step);
   }
-  // Records the identifier's TLV in the plan, or, for one the writer refuses, that it is refused.
-  void plan_identifier(const OidMemo::Entry& tlv, PlannedValue& value) {
-    value.small = tlv.has_value() ? 1 : 0;
-    if (!tlv) return;
-    value.oid_at = static_cast<uint32_t>(plan_.oids.size());
-    value.oid_size = static_cast<uint32_t>(tlv->size());
-    plan_.oids.insert(plan_.oids.end(), tlv->begin(), tlv->end());
+  bool identifier(std::string_view text, Step& step) {
+    const OidMemo::Entry* tlv = memo_.find(text);
+    if (!tlv) {
+      if (!stands(check_oid_text(text, plan_.parsed))) return false;
+      tlv = &memo_.add(text, oid_tlv(plan_.parsed));
+    }
+    return identified(*tlv, step);
+  }
+  static bool identified(const OidMemo::Entry& tlv, Step& step) {
+    if (!tlv) return true;
+    step.small = 1;
+    step.data = tlv->data();
+    step.size = static_cast<uint32_t>(tlv->size());
+    return true;
   }
 
-  Result<void> set(PlannedValue& value) {
+  // SET { SEQUENCE { identifier, string } } as four steps (see Step).
+  bool set() {
     ASN1_READ(uint8_t name_op, u8());
-    if (name_op == static_cast<uint8_t>(ValueOp::Fail)) return stopped();
+    if (name_op == static_cast<uint8_t>(ValueOp::Fail)) return fail(stopped());
     const auto name_kind = static_cast<ValueOp>(name_op);
     if (name_kind != ValueOp::Oid && name_kind != ValueOp::OidUnits && name_kind != ValueOp::OidRef)
-      return corrupt_program();
-    ASN1_TRY(oid(name_kind, value));
+      return fail(corrupt_program());
+    if (!oid(name_kind, plan_.steps.emplace_back(ValueOp::Oid))) return false;
     ASN1_READ(uint8_t op, u8());
     if (op == static_cast<uint8_t>(ValueOp::Text)) {
-      ASN1_TRY_ASSIGN(value.text, text());
-      value.kind = kind_of(infer_string_kind(value.text));
-      return {};
+      if (!plain_text(plan_.steps.emplace_back(ValueOp::Text))) return false;
+    } else if (op == static_cast<uint8_t>(ValueOp::StringObject)) {
+      if (!string_object(plan_.steps.emplace_back(ValueOp::StringObject))) return false;
+    } else if (op == static_cast<uint8_t>(ValueOp::Fail)) {
+      return fail(stopped());
+    } else {
+      return fail(corrupt_program());
     }
-    if (op == static_cast<uint8_t>(ValueOp::StringObject)) return string_object(value);
-    if (op == static_cast<uint8_t>(ValueOp::Fail)) return stopped();
-    return corrupt_program();
+    plan_.steps.emplace_back(ValueOp::End);
+    return true;
   }
 
-  Result<void> string_object(PlannedValue& value) {
-    ASN1_TRY_ASSIGN(value.kind, text());
-    ASN1_TRY_ASSIGN(value.text, text());
+  // A kind that names a string type is ASCII, so needs no UTF-8 check.
+  bool string_object(Step& step) {
+    ASN1_READ(std::string_view kind_name, raw_text());
+    const StringKind* kind = string_kind_named(kind_name);
+    if (!kind && !is_valid_utf8(bytes_of(kind_name))) return fail(corrupt_program());
+    ASN1_READ(std::string_view text, this->text());
     // A kind that names no string type is the writer's to refuse.
-    const StringKind* kind = string_kind_named(value.kind);
-    if (kind && kind->accepts && !kind->accepts(value.text)) return ErrorKind::InvalidStringEncoding;
-    return {};
+    if (kind && kind->accepts && !kind->accepts(text)) return fail(ErrorKind::InvalidStringEncoding);
+    if (kind) {
+      step.small = 1;
+      step.type = kind->type;
+    }
+    step.data = bytes_of(text).data();
+    step.size = static_cast<uint32_t>(text.size());
+    return true;
   }
 
-  Result<void> date_object(PlannedValue& value) {
-    ASN1_TRY_ASSIGN(value.kind, text());
+  bool date_object(Step& step) {
+    ASN1_READ(std::string_view kind, text());
     ASN1_READ(double millis, f64());
     const auto instant = instant_of(millis);
-    if (!instant) return invalid_date();
+    if (!instant) return fail(invalid_date());
     const std::optional<int32_t> offset = local_utc_offset(instant->seconds);
-    if (!offset) return invalid_date();
+    if (!offset) return fail(invalid_date());
     // A UTCTime is refused where the local year would not choose one for
     // the other kinds.
-    if (value.kind == "utc" && !date_takes_utc_time(*instant, *offset)) return ErrorKind::InvalidUtcTime;
-    value.instant = *instant;
-    value.offset = *offset;
-    return {};
-  }
-
-  // The Context, the contained value, then End.
-  Result<void> context(PlannedValue& value, size_t depth) {
-    ASN1_READ(value.small, u8());
-    ASN1_READ(value.tag, u32());
-    if (value.small > 1) return corrupt_program();
-    ASN1_TRY(node(depth + 1));
-    plan_.values.emplace_back(ValueOp::End);
-    return {};
+    if (kind == "utc" && !date_takes_utc_time(*instant, *offset)) return fail(ErrorKind::InvalidUtcTime);
+    set_instant(step, *instant,
+                kind == "utc" || (kind != "general" && date_takes_utc_time(*instant, *offset)));
+    return true;
   }
 
   // The failure that stopped the JavaScript reader.
@@ -524,19 +616,25 @@ class ProgramReader {
   std::span<const Bytes> kept_;
   size_t kept_used_ = 0;
   Plan& plan_;
+  OidMemo& memo_;  // taken once: each use of a thread_local may cost a call
+  std::optional<Failure> failure_;
   CheckedOid last_oid_;
+  std::array<Open, kMaxDepth + 1> open_;  // what each depth up to the node read next is in
 };
 
-// Writes the plan last value first, as DER is written: an End marks where
+// Writes the plan last step first, as DER is written: an End marks where
 // the members of the value opened before them end.
 class PlanWriter {
  public:
-  PlanWriter(Plan& plan, KeptOctets mode) : plan_(plan), out_(plan.out), mode_(mode) {}
+  PlanWriter(Plan& plan, std::span<const Bytes> kept, KeptOctets mode)
+      : plan_(plan), kept_(kept), out_(plan.out), mode_(mode) {}
 
   // The DER, held by the plan's writer.
   [[nodiscard]] Result<std::span<const uint8_t>> write() && {
-    for (auto value = plan_.values.rbegin(); value != plan_.values.rend(); ++value) ASN1_TRY(put(*value));
-    if (!plan_.marks.empty()) return corrupt_program();
+    const Step* const first = plan_.steps.data();
+    for (const Step* step = first + plan_.steps.size(); step != first;)
+      if (!put(*--step)) return std::move(*failure_);
+    if (open_ != 0) return corrupt_program();
     // Written last first: in DER order the gaps run the other way.
     const size_t size = out_.mark();
     std::reverse(plan_.gaps.begin(), plan_.gaps.end());
@@ -545,102 +643,106 @@ class PlanWriter {
   }
 
  private:
-  Result<void> put(const PlannedValue& value) {
-    switch (value.op) {
+  // Writes one step; false, with the failure kept, when it does not stand.
+  // Plain booleans, not Results: a plan is hundreds of steps.
+  bool put(const Step& step) {
+    switch (step.op) {
       case ValueOp::End:
-        plan_.marks.push_back(out_.mark());
-        return {};
+        if (open_ == marks_.size()) return fail(corrupt_program());
+        marks_[open_++] = out_.mark();
+        return true;
       case ValueOp::Array:
-      case ValueOp::Struct: {
-        ASN1_TRY_ASSIGN(size_t mark, opened());
-        out_.close_sequence(mark);
-        return {};
-      }
-      case ValueOp::Context: {
-        ASN1_TRY_ASSIGN(size_t mark, opened());
-        return out_.close_context(value.small == 1, value.tag, mark);
-      }
+      case ValueOp::Struct:
+        if (open_ == 0) return fail(corrupt_program());
+        out_.close_sequence(marks_[--open_]);
+        return true;
+      case ValueOp::Context:
+        if (open_ == 0) return fail(corrupt_program());
+        return stands(out_.close_context(step.small == 1, step.size, marks_[--open_]));
+      case ValueOp::Set:
+        if (open_ == 0) return fail(corrupt_program());
+        out_.close_attribute(marks_[--open_]);
+        return true;
       case ValueOp::Undefined:
-        return {};
+        return true;
       case ValueOp::Null:
         out_.null();
-        return {};
+        return true;
       case ValueOp::True:
       case ValueOp::False:
-        out_.boolean(value.op == ValueOp::True);
-        return {};
+        out_.boolean(step.op == ValueOp::True);
+        return true;
       case ValueOp::Number:
       case ValueOp::Int64:
-        out_.integer(value.integer);
-        return {};
+        out_.integer(step.integer);
+        return true;
       case ValueOp::BigInt:
-        out_.integer(plan_.big_integers[static_cast<size_t>(value.integer)]);
-        return {};
+        out_.integer(std::span(plan_.magnitudes).subspan(static_cast<size_t>(step.integer), step.size),
+                     step.small == 1);
+        return true;
       case ValueOp::Text:
-        out_.string(static_cast<StringType>(value.small), value.text);
-        return {};
+      case ValueOp::StringObject:
+        if (!step.small) return fail(ErrorKind::UnknownStringFormat);
+        out_.string(step.type, step.text());
+        return true;
       case ValueOp::Bytes:
-        if (leaves_out(value)) {
-          out_.octet_string_gap(value.octets.size());
-          return {};
+        if (leaves_out(step)) {
+          out_.octet_string_gap(octets_of(step).size());
+          return true;
         }
-        out_.octet_string(value.octets);
-        return {};
+        out_.octet_string(octets_of(step));
+        return true;
       case ValueOp::Date:
-        return value.small ? out_.utc_time(value.instant) : out_.generalized_time(value.instant);
+      case ValueOp::DateObject:
+        return stands(step.small ? out_.utc_time(step.instant()) : out_.generalized_time(step.instant()));
       case ValueOp::Oid:
       case ValueOp::OidUnits:
       case ValueOp::OidRef:
-        return identifier(value);
-      case ValueOp::Set: {
-        const size_t mark = out_.mark();
-        ASN1_TRY(out_.character_string(value.kind, value.text));
-        ASN1_TRY(identifier(value));
-        out_.close_attribute(mark);
-        return {};
-      }
-      case ValueOp::StringObject:
-        return out_.character_string(value.kind, value.text);
-      case ValueOp::DateObject:
-        return out_.date(value.kind, value.instant, value.offset);
+        if (!step.small) return fail(ErrorKind::UnknownOid);
+        out_.raw(step.octets());
+        return true;
       case ValueOp::BitString:
-        if (leaves_out(value)) {
-          out_.bit_string_gap(value.small, value.octets.size());
-          return {};
+        if (leaves_out(step)) {
+          out_.bit_string_gap(step.small, octets_of(step).size());
+          return true;
         }
-        out_.bit_string(value.small, value.octets);
-        return {};
+        out_.bit_string(step.small, octets_of(step));
+        return true;
       case ValueOp::Fail:
         break;
     }
-    return corrupt_program();
+    return fail(corrupt_program());
   }
 
-  // Whether the value's octets are left out; if so, the gap they leave is
+  bool fail(Failure failure) {
+    failure_ = std::move(failure);
+    return false;
+  }
+  bool stands(Result<void> written) { return written.ok() || fail(std::move(written).failure()); }
+
+  // Whether the step's octets are left out; if so, the gap they leave is
   // recorded, as its end's distance from the end of the DER.
-  bool leaves_out(const PlannedValue& value) {
-    if (mode_ != KeptOctets::LeftOut || value.kept == kNotKept) return false;
-    plan_.gaps.push_back({out_.mark() + value.octets.size(), value.kept});
+  bool leaves_out(const Step& step) {
+    if (mode_ != KeptOctets::LeftOut || step.integer == kNotKept) return false;
+    plan_.gaps.push_back({out_.mark() + octets_of(step).size(), static_cast<uint32_t>(step.integer)});
     return true;
   }
 
-  Result<void> identifier(const PlannedValue& value) {
-    if (!value.small) return ErrorKind::UnknownOid;
-    out_.raw(plan_.oid_of(value));
-    return {};
-  }
-
-  // Where the members of the value being closed began.
-  Result<size_t> opened() {
-    if (plan_.marks.empty()) return corrupt_program();
-    const size_t mark = plan_.marks.back();
-    plan_.marks.pop_back();
-    return mark;
+  // The octets of a Bytes or BitString step.
+  std::span<const uint8_t> octets_of(const Step& step) const {
+    return step.integer == kNotKept ? step.octets()
+                                    : std::span<const uint8_t>(kept_[static_cast<size_t>(step.integer)]);
   }
 
   Plan& plan_;
+  std::span<const Bytes> kept_;
   DerWriter& out_;
   KeptOctets mode_;
+  // Where the members of each value open around the next step began: one
+  // per nesting level, and one more inside a Set.
+  std::array<size_t, kMaxDepth + 2> marks_;
+  size_t open_ = 0;
+  std::optional<Failure> failure_;
 };
 
 }  // namespace
@@ -654,9 +756,9 @@ Result<WrittenValue> encode_value_program(std::span<const uint8_t> program, std:
                                           KeptOctets mode, std::span<const Gap>& gaps) {
   Plan& plan = thread_plan;
   ProgramReader reader(program, kept, plan);
-  ASN1_TRY(reader.node(0));
+  ASN1_TRY(reader.node());
   if (!reader.at_end()) return corrupt_program();
-  auto der = PlanWriter(plan, mode).write();
+  auto der = PlanWriter(plan, kept, mode).write();
   gaps = plan.gaps;
   if (der) return WrittenValue{*der, std::nullopt};
   // The writer's refusals are the encoding's to report; a corrupt plan is not one.
@@ -667,7 +769,7 @@ Result<WrittenValue> encode_value_program(std::span<const uint8_t> program, std:
 
 NodeCheck check_value_node(std::span<const uint8_t> program) {
   ProgramReader reader(program, {}, thread_plan);
-  if (!reader.node(0).ok() || !reader.at_end()) return {};
+  if (!reader.node().ok() || !reader.at_end()) return {};
   if (program[0] != static_cast<uint8_t>(ValueOp::Oid)) return {true, std::nullopt};
   const auto& oid = reader.last_oid();
   return {true, oid_refs.number(oid.text, *oid.tlv)};

@@ -149,13 +149,28 @@ size_t BigInt::twos_complement_size() const {
 }
 
 void BigInt::append_twos_complement(std::vector<uint8_t>& out) const {
-  size_t size = twos_complement_size();
-  size_t start = out.size();
-  out.resize(start + size, 0);
-  // Magnitude, big-endian, right-aligned in the new octets.
-  for (size_t i = 0; i < size && i / 8 < words_.size(); ++i)
-    out[start + size - 1 - i] = static_cast<uint8_t>(words_[i / 8] >> ((i % 8) * 8));
-  if (negative_) negate_bytes(std::span(out).subspan(start));
+  std::vector<uint8_t> magnitude(words_.size() * 8);
+  for (size_t i = 0; i < magnitude.size(); ++i)
+    magnitude[magnitude.size() - 1 - i] = static_cast<uint8_t>(words_[i / 8] >> ((i % 8) * 8));
+  append_twos_complement(magnitude, negative_, out);
+}
+
+void BigInt::append_twos_complement(std::span<const uint8_t> magnitude, bool negative,
+                                    std::vector<uint8_t>& out) {
+  while (!magnitude.empty() && magnitude[0] == 0) magnitude = magnitude.subspan(1);
+  if (magnitude.empty()) {
+    out.push_back(0);
+    return;
+  }
+  // A pad octet keeps the sign bit clear, except for -2^(8k-1): first octet
+  // exactly 80 and every other octet zero.
+  const bool rest_zero =
+      std::all_of(magnitude.begin() + 1, magnitude.end(), [](uint8_t b) { return b == 0; });
+  const bool pad = magnitude[0] >= 0x80 && !(negative && magnitude[0] == 0x80 && rest_zero);
+  const size_t start = out.size();
+  if (pad) out.push_back(0);
+  out.insert(out.end(), magnitude.begin(), magnitude.end());
+  if (negative) negate_bytes(std::span(out).subspan(start));
 }
 
 std::vector<uint8_t> BigInt::to_twos_complement() const {

@@ -38,6 +38,10 @@ class BigInt {
   std::vector<uint8_t> to_twos_complement() const;
   // Appends the same octets to out, sparing a temporary in the DER writer.
   void append_twos_complement(std::vector<uint8_t>& out) const;
+  // The same for the value of a big-endian magnitude (leading zeros allowed)
+  // and a sign, with no BigInt made.
+  static void append_twos_complement(std::span<const uint8_t> magnitude, bool negative,
+                                     std::vector<uint8_t>& out);
   // Number of octets to_twos_complement would give.
   size_t twos_complement_size() const;
   // Decimal text, "-" for negatives.

@@ -30,8 +30,22 @@ class DerBuffer {
   [[nodiscard]] size_t written_since(size_t mark) const { return this->mark() - mark; }
 
   void put(uint8_t octet) { *claim_front(1) = octet; }
+  // Contents of up to 16 octets, most of a value's, are copied in two
+  // overlapping fixed-size moves rather than by a call.
   void put_bytes(std::span<const uint8_t> bytes) {
-    if (!bytes.empty()) std::memcpy(claim_front(bytes.size()), bytes.data(), bytes.size());
+    const size_t n = bytes.size();
+    if (n == 0) return;
+    uint8_t* out = claim_front(n);
+    const uint8_t* in = bytes.data();
+    if (n > 16) {
+      std::memcpy(out, in, n);
+    } else if (n >= 8) {
+      copy_fixed<8>(out, in, n);
+    } else if (n >= 4) {
+      copy_fixed<4>(out, in, n);
+    } else {
+      for (size_t i = 0; i < n; ++i) out[i] = in[i];
+    }
   }
 
   // Keeps room for n octets that the caller fills once the output is done.
@@ -45,20 +59,38 @@ class DerBuffer {
   }
 
   // Identifier and minimal definite length of a TLV whose contents are the
-  // last `length` octets written.
+  // last `length` octets written: sized first, then claimed and filled at once.
   void put_header(uint8_t class_and_form, uint32_t tag, size_t length) {
-    if (length < 0x80) {
-      put(static_cast<uint8_t>(length));
-    } else {
-      uint8_t count = 0;
-      for (; length != 0; length >>= 8, ++count) put(static_cast<uint8_t>(length));
-      put(static_cast<uint8_t>(0x80 | count));
+    if (length < 0x80 && tag <= 30) {  // most headers: two octets
+      uint8_t* out = claim_front(2);
+      out[0] = static_cast<uint8_t>(class_and_form | tag);
+      out[1] = static_cast<uint8_t>(length);
+      return;
     }
+    size_t length_size = 1;
+    if (length >= 0x80)
+      for (size_t rest = length; rest != 0; rest >>= 8) ++length_size;
+    size_t tag_size = 1;
+    if (tag > 30)
+      for (uint32_t rest = tag; rest != 0; rest >>= 7) ++tag_size;
+    uint8_t* out = claim_front(tag_size + length_size);
     if (tag <= 30) {
-      put(static_cast<uint8_t>(class_and_form | tag));
+      *out++ = static_cast<uint8_t>(class_and_form | tag);
     } else {
-      put_base128(tag);
-      put(static_cast<uint8_t>(class_and_form | 0x1F));
+      *out++ = static_cast<uint8_t>(class_and_form | 0x1F);
+      for (size_t shift = 7 * (tag_size - 2);; shift -= 7) {
+        *out++ = static_cast<uint8_t>((shift ? 0x80 : 0) | ((tag >> shift) & 0x7F));
+        if (shift == 0) break;
+      }
+    }
+    if (length_size == 1) {
+      *out = static_cast<uint8_t>(length);
+      return;
+    }
+    *out++ = static_cast<uint8_t>(0x80 | (length_size - 1));
+    for (size_t shift = 8 * (length_size - 2);; shift -= 8) {
+      *out++ = static_cast<uint8_t>(length >> shift);
+      if (shift == 0) break;
     }
   }
 
@@ -94,6 +126,16 @@ class DerBuffer {
   }
 
  private:
+  // The n octets at `in`, n between k and 2k, as the first and last k.
+  template <size_t k>
+  static void copy_fixed(uint8_t* out, const uint8_t* in, size_t n) {
+    uint8_t head[k], tail[k];
+    std::memcpy(head, in, k);
+    std::memcpy(tail, in + n - k, k);
+    std::memcpy(out, head, k);
+    std::memcpy(out + n - k, tail, k);
+  }
+
   // n octets just before the output so far. Growing at least doubles what
   // the block must hold, so the copies stay linear in the output and a large
   // value leaves room for the headers around it. The block is not cleared:

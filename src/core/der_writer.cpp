@@ -9,20 +9,6 @@
 namespace asn1 {
 namespace {
 
-// Universal tag numbers this writer puts out.
-enum UniversalTag : uint32_t {
-  kBoolean = 1,
-  kInteger = 2,
-  kBitString = 3,
-  kOctetString = 4,
-  kNull = 5,
-  kObjectIdentifier = 6,
-  kSequence = 16,
-  kSet = 17,
-  kUtcTimeTag = 23,
-  kGeneralizedTimeTag = 24,
-};
-
 std::span<const uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
@@ -31,7 +17,7 @@ std::span<const uint8_t> bytes_of(std::string_view text) {
 
 void DerWriter::boolean(bool value) {
   const uint8_t octet = value ? 0xFF : 0x00;
-  primitive(kBoolean, std::span(&octet, 1));
+  primitive(kTagBoolean, std::span(&octet, 1));
 }
 
 // The same octets as the BigInt form of the same value: least significant
@@ -44,17 +30,13 @@ void DerWriter::integer(int64_t value) {
     buffer_.put(octet);
     value >>= 8;
   } while (value != ((octet & 0x80) ? -1 : 0));
-  buffer_.put_header(DerBuffer::kUniversal, kInteger, buffer_.written_since(start));
+  buffer_.put_header(DerBuffer::kUniversal, kTagInteger, buffer_.written_since(start));
 }
 
-void DerWriter::integer(const BigInt& value) {
+void DerWriter::integer(std::span<const uint8_t> magnitude, bool negative) {
   const size_t start = mark();
-  buffer_.put_forward([&](Bytes& out) { value.append_twos_complement(out); });
-  buffer_.put_header(DerBuffer::kUniversal, kInteger, buffer_.written_since(start));
-}
-
-void DerWriter::string(StringType type, std::string_view text) {
-  primitive(static_cast<uint32_t>(type), bytes_of(text));
+  buffer_.put_forward([&](Bytes& out) { BigInt::append_twos_complement(magnitude, negative, out); });
+  buffer_.put_header(DerBuffer::kUniversal, kTagInteger, buffer_.written_since(start));
 }
 
 Result<void> DerWriter::character_string(std::string_view kind, std::string_view text) {
@@ -64,14 +46,12 @@ Result<void> DerWriter::character_string(std::string_view kind, std::string_view
   return {};
 }
 
-void DerWriter::octet_string(std::span<const uint8_t> octets) { primitive(kOctetString, octets); }
-
 void DerWriter::octet_string_gap(size_t size) {
   buffer_.put_gap(size);
-  buffer_.put_header(DerBuffer::kUniversal, kOctetString, size);
+  buffer_.put_header(DerBuffer::kUniversal, kTagOctetString, size);
 }
 
-void DerWriter::null() { primitive(kNull, {}); }
+void DerWriter::null() { primitive(kTagNull, {}); }
 
 Result<void> DerWriter::object_identifier(std::string_view text) {
   ASN1_TRY(oid_arcs_for_encoding(text, arcs_));
@@ -85,16 +65,16 @@ Result<void> DerWriter::object_identifier(std::span<const uint32_t> arcs) {
   const size_t start = mark();
   for (size_t i = arcs.size() - 1; i >= 2; --i) buffer_.put_base128(arcs[i]);
   buffer_.put_base128(uint64_t{40} * arcs[0] + arcs[1]);  // 64 bits: "2.4294967295" does not wrap
-  buffer_.put_header(DerBuffer::kUniversal, kObjectIdentifier, buffer_.written_since(start));
+  buffer_.put_header(DerBuffer::kUniversal, kTagOid, buffer_.written_since(start));
   return {};
 }
 
 Result<void> DerWriter::utc_time(const DateTime& time) {
-  return this->time(kUtcTimeTag, utc_time_text(time));
+  return this->time(kTagUtcTime, utc_time_text(time));
 }
 
 Result<void> DerWriter::generalized_time(const DateTime& time) {
-  return this->time(kGeneralizedTimeTag, generalized_time_text(time));
+  return this->time(kTagGeneralizedTime, generalized_time_text(time));
 }
 
 Result<void> DerWriter::date(std::optional<std::string_view> kind, const DateTime& date, int32_t offset) {
@@ -107,24 +87,18 @@ void DerWriter::bit_string(uint8_t unused_bits, std::span<const uint8_t> bits) {
   const size_t start = mark();
   buffer_.put_bytes(bits);
   buffer_.put(unused_bits);
-  buffer_.put_header(DerBuffer::kUniversal, kBitString, buffer_.written_since(start));
+  buffer_.put_header(DerBuffer::kUniversal, kTagBitString, buffer_.written_since(start));
 }
 
 void DerWriter::bit_string_gap(uint8_t unused_bits, size_t size) {
   buffer_.put_gap(size);
   buffer_.put(unused_bits);
-  buffer_.put_header(DerBuffer::kUniversal, kBitString, size + 1);
-}
-
-void DerWriter::raw(std::span<const uint8_t> octets) { buffer_.put_bytes(octets); }
-
-void DerWriter::close_sequence(size_t mark) {
-  buffer_.put_header(DerBuffer::kConstructed, kSequence, buffer_.written_since(mark));
+  buffer_.put_header(DerBuffer::kUniversal, kTagBitString, size + 1);
 }
 
 void DerWriter::close_attribute(size_t mark) {
   close_sequence(mark);
-  buffer_.put_header(DerBuffer::kConstructed, kSet, buffer_.written_since(mark));
+  buffer_.put_header(DerBuffer::kConstructed, kTagSet, buffer_.written_since(mark));
 }
 
 Result<void> DerWriter::close_context(bool is_explicit, uint32_t tag, size_t mark) {
@@ -139,14 +113,9 @@ Result<void> DerWriter::close_context(bool is_explicit, uint32_t tag, size_t mar
   return {};
 }
 
-void DerWriter::primitive(uint32_t tag, std::span<const uint8_t> contents) {
-  buffer_.put_bytes(contents);
-  buffer_.put_header(DerBuffer::kUniversal, tag, contents.size());
-}
-
-Result<void> DerWriter::time(uint32_t tag, Result<std::string> text) {
-  if (!text) return std::move(text).failure();
-  primitive(tag, bytes_of(*text));
+Result<void> DerWriter::time(uint32_t tag, const Result<TimeText>& text) {
+  if (!text) return text.failure();
+  primitive(tag, bytes_of(text.value()));
   return {};
 }
 

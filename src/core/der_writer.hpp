@@ -13,6 +13,8 @@
 #include "core/oid.hpp"
 #include "core/result.hpp"
 #include "core/text.hpp"
+#include "core/time_format.hpp"
+#include "core/universal_tags.hpp"
 
 namespace asn1 {
 
@@ -29,11 +31,14 @@ class DerWriter {
 
   void boolean(bool value);
   void integer(int64_t value);
-  void integer(const BigInt& value);
-  void string(StringType type, std::string_view text);
+  // The integer of a big-endian magnitude (leading zeros allowed) and a sign.
+  void integer(std::span<const uint8_t> magnitude, bool negative);
+  void string(StringType type, std::string_view text) {
+    primitive(static_cast<uint32_t>(type), {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+  }
   // The kind ("printable", "utf8" or "ia5", compared exactly) picks the type.
   [[nodiscard]] Result<void> character_string(std::string_view kind, std::string_view text);
-  void octet_string(std::span<const uint8_t> octets);
+  void octet_string(std::span<const uint8_t> octets) { primitive(kTagOctetString, octets); }
   // The same with room left for `size` octets of contents, which the caller
   // fills once the output is done.
   void octet_string_gap(size_t size);
@@ -51,10 +56,12 @@ class DerWriter {
   void bit_string(uint8_t unused_bits, std::span<const uint8_t> bits);
   void bit_string_gap(uint8_t unused_bits, size_t size);
   // Octets as they are, with no header of their own.
-  void raw(std::span<const uint8_t> octets);
+  void raw(std::span<const uint8_t> octets) { buffer_.put_bytes(octets); }
 
   // The SEQUENCE of what was put since `mark`.
-  void close_sequence(size_t mark);
+  void close_sequence(size_t mark) {
+    buffer_.put_header(DerBuffer::kConstructed, kTagSequence, buffer_.written_since(mark));
+  }
   // SET { SEQUENCE { name, value } } of the value and name put since `mark`.
   void close_attribute(size_t mark);
   // The context tag around what was put since `mark`: explicit, a
@@ -69,8 +76,11 @@ class DerWriter {
   void clear() { buffer_.clear(); }
 
  private:
-  void primitive(uint32_t tag, std::span<const uint8_t> contents);
-  [[nodiscard]] Result<void> time(uint32_t tag, Result<std::string> text);
+  void primitive(uint32_t tag, std::span<const uint8_t> contents) {
+    buffer_.put_bytes(contents);
+    buffer_.put_header(DerBuffer::kUniversal, tag, contents.size());
+  }
+  [[nodiscard]] Result<void> time(uint32_t tag, const Result<TimeText>& text);
   [[nodiscard]] Result<size_t> header_size(size_t written) const;
 
   DerBuffer buffer_;

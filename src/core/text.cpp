@@ -30,6 +30,13 @@ constexpr int hex_value(char c) {
   return -1;
 }
 
+// hex_value as a table, for decoding long texts: -1 for a non-digit.
+constexpr std::array<int8_t, 256> kHexValues = [] {
+  std::array<int8_t, 256> values{};
+  for (size_t c = 0; c < values.size(); ++c) values[c] = static_cast<int8_t>(hex_value(static_cast<char>(c)));
+  return values;
+}();
+
 constexpr bool printable_by_rule(unsigned char c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
   return std::string_view(" '()+,-./:=?").find(static_cast<char>(c)) != std::string_view::npos;
@@ -44,10 +51,12 @@ constexpr std::array<bool, 256> kPrintableSet = [] {
 
 constexpr bool in_printable_set(unsigned char c) { return kPrintableSet[c]; }
 
+// No early exit: the usual text passes, and a loop without a branch per
+// octet runs several octets at a time.
 bool all_in_printable_set(std::string_view text) {
-  for (char c : text)
-    if (!in_printable_set(static_cast<unsigned char>(c))) return false;
-  return true;
+  bool all = true;
+  for (char c : text) all &= in_printable_set(static_cast<unsigned char>(c));
+  return all;
 }
 
 bool has_non_ascii(std::string_view text) {
@@ -133,15 +142,25 @@ std::string base64_encode(std::span<const uint8_t> bytes) {
 }
 
 Result<Bytes> hex_decode(std::string_view text) {
-  if (text.size() % 2 != 0) return ErrorKind::UnknownStringFormat;
-  Bytes out(text.size() / 2);
-  for (size_t i = 0; i < out.size(); ++i) {
-    const int high = hex_value(text[2 * i]);
-    const int low = hex_value(text[2 * i + 1]);
-    if (high < 0 || low < 0) return ErrorKind::UnknownStringFormat;
-    out[i] = static_cast<uint8_t>(high << 4 | low);
-  }
+  Bytes out;
+  ASN1_TRY(hex_decode_into(text, out));
   return out;
+}
+
+Result<void> hex_decode_into(std::string_view text, Bytes& out) {
+  if (text.size() % 2 != 0) return ErrorKind::UnknownStringFormat;
+  const size_t start = out.size();
+  out.resize(start + text.size() / 2);
+  for (size_t i = 0; i < text.size() / 2; ++i) {
+    const int high = kHexValues[static_cast<unsigned char>(text[2 * i])];
+    const int low = kHexValues[static_cast<unsigned char>(text[2 * i + 1])];
+    if (high < 0 || low < 0) {
+      out.resize(start);
+      return ErrorKind::UnknownStringFormat;
+    }
+    out[start + i] = static_cast<uint8_t>(high << 4 | low);
+  }
+  return {};
 }
 
 bool is_valid_utf8(std::span<const uint8_t> bytes) {

@@ -21,6 +21,8 @@ std::string base64_encode(std::span<const uint8_t> bytes);
 // An even number of hex digits in either case, first digit high;
 // UnknownStringFormat otherwise.
 [[nodiscard]] Result<Bytes> hex_decode(std::string_view text);
+// The same appended to `out`, which is left as it was on failure.
+[[nodiscard]] Result<void> hex_decode_into(std::string_view text, Bytes& out);
 
 // Well-formed UTF-8: no overlong forms, surrogates or code points above U+10FFFF.
 bool is_valid_utf8(std::span<const uint8_t> bytes);

@@ -15,54 +15,65 @@ TimeFields fields_of(const DateTime& time) {
           time.nanos % 1'000'000'000 / 1'000'000};
 }
 
-// Appends value in exactly width decimal digits; callers keep value in range.
-void put_digits(std::string& out, int64_t value, int width) {
-  size_t end = out.size() + static_cast<size_t>(width);
-  out.resize(end);
-  for (int i = 1; i <= width; ++i, value /= 10)
-    out[end - static_cast<size_t>(i)] = static_cast<char>('0' + value % 10);
-}
-
 // The month-to-second digits and what follows them, shared by both texts.
-std::string finish_text(std::string text, const TimeFields& f, bool with_millis) {
+void finish_text(TimeText& text, const TimeFields& f, bool with_millis) {
   for (unsigned field : {f.civil.month, f.civil.day, f.civil.hour, f.civil.minute, f.civil.second})
-    put_digits(text, field, 2);
+    text.put_two_digits(field);
   if (with_millis) {
-    text += '.';
-    put_digits(text, f.millis, 3);
+    text.put('.');
+    text.put_digits(f.millis, 3);
   }
-  text += 'Z';
-  return text;
+  text.put('Z');
 }
 
 bool utc_year(int64_t year) { return year >= 1950 && year <= 2049; }
 
+// The first second of 1950 and of 2050: comparing seconds with them decides
+// the year tests without a calendar conversion.
+constexpr int64_t kFirstUtcSecond = days_from_civil(1950, 1, 1) * 86400;
+constexpr int64_t kFirstSecondOf2050 = days_from_civil(2050, 1, 1) * 86400;
+
 }  // namespace
 
-bool utc_time_can_carry(const DateTime& time) { return utc_year(fields_of(time).civil.year); }
+void TimeText::put_two_digits(unsigned value) {
+  chars_[size_++] = static_cast<char>('0' + value / 10);
+  chars_[size_++] = static_cast<char>('0' + value % 10);
+}
+
+void TimeText::put_digits(int64_t value, size_t width) {
+  size_ += width;
+  for (size_t i = 1; i <= width; ++i, value /= 10) chars_[size_ - i] = static_cast<char>('0' + value % 10);
+}
+
+bool utc_time_can_carry(const DateTime& time) {
+  const int64_t second = time.seconds + time.nanos / 1'000'000'000;
+  return second >= kFirstUtcSecond && second < kFirstSecondOf2050;
+}
 
 bool local_year_from_2050(const DateTime& time, int32_t offset) {
-  return civil_from_seconds(time.seconds + offset).year >= 2050;
+  return time.seconds + offset >= kFirstSecondOf2050;
 }
 
 bool date_takes_utc_time(const DateTime& time, int32_t offset) {
   return !local_year_from_2050(time, offset) && utc_time_can_carry(time);
 }
 
-Result<std::string> utc_time_text(const DateTime& time) {
+Result<TimeText> utc_time_text(const DateTime& time) {
   TimeFields f = fields_of(time);
   if (!utc_year(f.civil.year)) return ErrorKind::InvalidUtcTime;
-  std::string text;
-  put_digits(text, f.civil.year % 100, 2);
-  return finish_text(std::move(text), f, false);
+  TimeText text;
+  text.put_two_digits(static_cast<unsigned>(f.civil.year % 100));
+  finish_text(text, f, false);
+  return text;
 }
 
-Result<std::string> generalized_time_text(const DateTime& time) {
+Result<TimeText> generalized_time_text(const DateTime& time) {
   TimeFields f = fields_of(time);
   if (f.civil.year < 0 || f.civil.year > 9999) return ErrorKind::InvalidDataEncoding;
-  std::string text;
-  put_digits(text, f.civil.year, 4);
-  return finish_text(std::move(text), f, f.millis != 0);
+  TimeText text;
+  text.put_digits(f.civil.year, 4);
+  finish_text(text, f, f.millis != 0);
+  return text;
 }
 
 }  // namespace asn1

@@ -47,6 +47,11 @@ const Row kRows[] = {
     {"int64 as it is", [] { return P().op(ValueOp::Int64).i64(-129); }, "DER 0202FF7F"},
     {"bigint magnitude and sign", [] { return P().op(ValueOp::BigInt).u8(1).text("010000000000000000"); },
      "DER 0209FF0000000000000000"},
+    {"bigint leading zeros dropped", [] { return P().op(ValueOp::BigInt).u8(0).text("0000FF"); },
+     "DER 020200FF"},
+    {"bigint -2^63 needs no pad", [] { return P().op(ValueOp::BigInt).u8(1).text("8000000000000000"); },
+     "DER 02088000000000000000"},
+    {"bigint negative zero", [] { return P().op(ValueOp::BigInt).u8(1).text(""); }, "DER 020100"},
     // A plain text takes the strict printable set, else IA5 when ASCII, else UTF-8.
     {"text printable", [] { return P().op(ValueOp::Text).text("A b'()+,-./:=?"); },
      "DER 130E4120622728292B2C2D2E2F3A3D3F"},
@@ -148,6 +153,43 @@ const Row kRows[] = {
      "DER 82020500"},
     {"implicit of nothing", [] { return P().op(ValueOp::Context).u8(0).u32(0).op(ValueOp::Undefined); },
      "refused UknownContext"},
+    // The writer goes last node first, so of two refusals the later one is reported;
+    // in a Set the string comes after the identifier.
+    {"refusals: the later string kind",
+     [] {
+       return P()
+           .op(ValueOp::Array)
+           .op(ValueOp::Oid)
+           .text("0.40")
+           .op(ValueOp::StringObject)
+           .text("bmp")
+           .text("x")
+           .op(ValueOp::End);
+     },
+     "refused UnknownStringFormat"},
+    {"refusals: the later identifier",
+     [] {
+       return P()
+           .op(ValueOp::Array)
+           .op(ValueOp::StringObject)
+           .text("bmp")
+           .text("x")
+           .op(ValueOp::Oid)
+           .text("0.40")
+           .op(ValueOp::End);
+     },
+     "refused UnknownOid"},
+    {"refusals: a set's string before its identifier",
+     [] {
+       return P()
+           .op(ValueOp::Set)
+           .op(ValueOp::Oid)
+           .text("0.40")
+           .op(ValueOp::StringObject)
+           .text("bmp")
+           .text("x");
+     },
+     "refused UnknownStringFormat"},
     // Containers; Undefined leaves no trace.
     {"array", [] { return P().op(ValueOp::Array).op(ValueOp::Undefined).op(ValueOp::True).op(ValueOp::End); },
      "DER 30030101FF"},
