@@ -21,16 +21,25 @@ std::string_view as_text(ByteView bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
+// Contents as text, scanned; none when they are not UTF-8. ASCII, the usual
+// case, needs no further check.
+std::optional<ScannedText> utf8_text(ByteView contents) {
+  if (is_ascii_only(contents)) return ScannedText{as_text(contents), true};
+  if (!is_valid_utf8(contents)) return std::nullopt;
+  return ScannedText{as_text(contents), false};
+}
+
 // The text of a primitive character string TLV of universal tag `tag`: its
 // own octets when they are UTF-8, else converted into `converted`. Fails as
 // character_string_value does.
-Result<std::string_view> string_text(const Tlv& tlv, uint32_t tag, std::string& converted) {
+Result<ScannedText> string_text(const Tlv& tlv, uint32_t tag, std::string& converted) {
   if (tag != kTagBmpString && tag != kTagUniversalString) {
-    if (!is_valid_utf8(tlv.contents)) return ErrorKind::MalformedData;
-    return as_text(tlv.contents);
+    auto text = utf8_text(tlv.contents);
+    if (!text) return ErrorKind::MalformedData;
+    return *text;
   }
   ASN1_TRY_ASSIGN(converted, character_string_value(tlv, tag));
-  return std::string_view(converted);
+  return scanned(converted);
 }
 
 // The first failure of a shape, kept until decoding ends.
@@ -102,7 +111,7 @@ class OnePass {
         const Tlv* tlv = universal_tlv(head, data, delimited, room);
         if (!tlv) return ErrorKind::MalformedData;
         std::string converted;
-        ASN1_TRY_ASSIGN(const std::string_view text, string_text(*tlv, head.tag, converted));
+        ASN1_TRY_ASSIGN(const ScannedText text, string_text(*tlv, head.tag, converted));
         if (head.kind == ValueKind::OtherString)
           out_.plain_text(text);
         else
@@ -194,8 +203,9 @@ class OnePass {
 
   static Result<DateTime> time_of(const Tlv& tlv, bool generalized) {
     const TimePattern pattern = generalized ? TimePattern::Generalized : TimePattern::Utc;
-    if (!is_valid_utf8(tlv.contents)) return ErrorKind::MalformedData;
-    return parse_time(as_text(tlv.contents), pattern);
+    auto text = utf8_text(tlv.contents);
+    if (!text) return ErrorKind::MalformedData;
+    return parse_time(text->value, pattern);
   }
 
   // A SEQUENCE is an Array of its elements when its contents split into

@@ -25,20 +25,6 @@ constexpr size_t kMaxIntegerWords = 2;
 // call to make each costs about what copying this many octets twice does.
 constexpr size_t kMadeFrom = 4096;
 
-// Eight octets at a time: every text of the program passes through here.
-bool is_ascii_only(std::string_view text) {
-  constexpr uint64_t kHighBits = 0x8080808080808080;
-  size_t at = 0;
-  for (; at + 8 <= text.size(); at += 8) {
-    uint64_t word;
-    std::memcpy(&word, text.data() + at, sizeof word);
-    if (word & kHighBits) return false;
-  }
-  for (; at < text.size(); ++at)
-    if (static_cast<unsigned char>(text[at]) > 0x7F) return false;
-  return true;
-}
-
 // Length of a well-formed UTF-8 text in UTF-16 code units: one per
 // character, two for those above U+FFFF (four-octet forms).
 uint32_t utf16_length(std::string_view text) {
@@ -171,6 +157,23 @@ FlatStorage& free_storage(FlatStorage& own) {
 
 }  // namespace
 
+bool is_ascii_only(std::span<const uint8_t> octets) {
+  constexpr uint64_t kHighBits = 0x8080808080808080;
+  size_t at = 0;
+  for (; at + 8 <= octets.size(); at += 8) {
+    uint64_t word;
+    std::memcpy(&word, octets.data() + at, sizeof word);
+    if (word & kHighBits) return false;
+  }
+  for (; at < octets.size(); ++at)
+    if (octets[at] > 0x7F) return false;
+  return true;
+}
+
+ScannedText scanned(std::string_view value) {
+  return {value, is_ascii_only({reinterpret_cast<const uint8_t*>(value.data()), value.size()})};
+}
+
 FlatProgram::FlatProgram(size_t size_hint)
     : storage_(free_storage(own_)), ops_(storage_.ops), texts_(storage_.texts) {
   // Operands add a few octets per value to the encoding's size; the slack
@@ -234,7 +237,7 @@ void FlatProgram::integer(bool negative, std::span<const uint64_t> words) {
   text(hex);
 }
 
-void FlatProgram::plain_text(std::string_view value) {
+void FlatProgram::plain_text(ScannedText value) {
   op(FlatOp::Text);
   text(value);
 }
@@ -242,9 +245,9 @@ void FlatProgram::plain_text(std::string_view value) {
 // A PrintableString is plain text; an IA5String is a string object when it
 // passes the printable test; a UTF8String is one unless it fails that test
 // and is not all ASCII.
-void FlatProgram::named_string(uint32_t tag, std::string_view value) {
-  const bool object = tag == kTagIa5String    ? passes_printable_test(value)
-                      : tag == kTagUtf8String ? passes_printable_test(value) || is_ascii_only(value)
+void FlatProgram::named_string(uint32_t tag, ScannedText value) {
+  const bool object = tag == kTagIa5String    ? passes_printable_test(value.value)
+                      : tag == kTagUtf8String ? value.ascii || passes_printable_test(value.value)
                                               : false;
   if (object)
     string_object(string_kind_of(tag), value);
@@ -304,29 +307,29 @@ void FlatProgram::generalized_time(const DateTime& time, int32_t offset) {
 
 void FlatProgram::oid(std::string_view value) {
   op(FlatOp::Oid);
-  text(value);
+  text(ScannedText{value, true});
 }
 
 Result<void> FlatProgram::set(std::string_view name, std::string_view kind, std::string_view value) {
   const std::optional<uint32_t> tag = tag_of_string_kind(kind);
   if (!tag) return ErrorKind::UnknownStringFormat;
-  return set(name, *tag, value);
+  return set(name, *tag, scanned(value));
 }
 
-Result<void> FlatProgram::set(std::string_view name, uint32_t tag, std::string_view value) {
+Result<void> FlatProgram::set(std::string_view name, uint32_t tag, ScannedText value) {
   if (!is_named_string_tag(tag)) return ErrorKind::UnknownStringFormat;
   // The string types are numbered by their tags.
   const auto type = static_cast<StringType>(tag);
   op(FlatOp::Set);
-  text(name);
-  if (natural_string_type(value) == type)
+  text(ScannedText{name, true});
+  if (natural_string_type(value.value, value.ascii) == type)
     plain_text(value);
   else
     string_object(string_kind_of(tag), value);
   return {};
 }
 
-void FlatProgram::string_object(std::string_view kind, std::string_view value) {
+void FlatProgram::string_object(std::string_view kind, ScannedText value) {
   op(FlatOp::StringObject);
   text(kind);
   text(value);
@@ -374,16 +377,16 @@ void FlatProgram::octets(std::span<const uint8_t> bytes) {
   ops_.append(bytes);
 }
 
-void FlatProgram::text(std::string_view value) {
-  const std::span<const uint8_t> bytes{reinterpret_cast<const uint8_t*>(value.data()), value.size()};
-  if (is_ascii_only(value)) {
-    u32(static_cast<uint32_t>(value.size()));
+void FlatProgram::text(ScannedText value) {
+  const std::span<const uint8_t> bytes{reinterpret_cast<const uint8_t*>(value.value.data()), value.value.size()};
+  if (value.ascii) {
+    u32(static_cast<uint32_t>(bytes.size()));
   } else if (is_valid_utf8(bytes)) {
     encoding_ = FlatTexts::Utf8;
-    u32(utf16_length(value));
+    u32(utf16_length(value.value));
   } else {
     // Decoded on its own, so its replacement characters cannot reach a neighbour.
-    u32(static_cast<uint32_t>(value.size()) | kInlineText);
+    u32(static_cast<uint32_t>(bytes.size()) | kInlineText);
     ops_.append(bytes);
     return;
   }

@@ -64,6 +64,17 @@ struct MadeBytes {
 // into the program's keeping).
 enum class Keep { Borrow, Copy };
 
+// A text with whether its octets are all ASCII, learnt once by whoever
+// read them, so that writing it scans nothing again.
+struct ScannedText {
+  std::string_view value;
+  bool ascii;
+};
+// Whether every octet is below 0x80; eight at a time.
+bool is_ascii_only(std::span<const uint8_t> octets);
+// `value` with its octets scanned.
+ScannedText scanned(std::string_view value);
+
 // Where a program is written: its operations and its texts, the large byte
 // values, and the octets of those the program keeps.
 struct FlatStorage {
@@ -103,9 +114,11 @@ class FlatProgram {
   void integer(const BigInt& value);
   // Magnitude words least significant first, none for zero.
   void integer(bool negative, std::span<const uint64_t> words);
-  void plain_text(std::string_view value);
+  void plain_text(std::string_view value) { plain_text(scanned(value)); }
+  void plain_text(ScannedText value);
   // UTF8String, PrintableString or IA5String (universal tag `tag`).
-  void named_string(uint32_t tag, std::string_view value);
+  void named_string(uint32_t tag, std::string_view value) { named_string(tag, scanned(value)); }
+  void named_string(uint32_t tag, ScannedText value);
   // Byte values: octets borrowed or copied as `keep` says, or made here.
   void buffer(std::span<const uint8_t> octets, Keep keep = Keep::Borrow);
   void buffer(Bytes&& octets);
@@ -114,13 +127,14 @@ class FlatProgram {
   void generalized_time(const DateTime& time, int32_t offset);
   void null() { op(FlatOp::Null); }
   void undefined() { op(FlatOp::Undefined); }
-  // Its registered name or its dotted text.
+  // Its registered name or its dotted text, which are ASCII.
   void oid(std::string_view text);
   // UnknownStringFormat, writing nothing, for a kind with no string type.
   [[nodiscard]] Result<void> set(std::string_view name, std::string_view kind, std::string_view value);
   // The same for a value of universal tag `tag`, whose kind text it names.
-  [[nodiscard]] Result<void> set(std::string_view name, uint32_t tag, std::string_view value);
-  void string_object(std::string_view kind, std::string_view value);
+  [[nodiscard]] Result<void> set(std::string_view name, uint32_t tag, ScannedText value);
+  void string_object(std::string_view kind, std::string_view value) { string_object(kind, scanned(value)); }
+  void string_object(std::string_view kind, ScannedText value);
   void date_object(std::optional<std::string_view> kind, const DateTime& time);
   void bit_string(std::optional<uint8_t> unused_bits, std::span<const uint8_t> bits,
                   Keep keep = Keep::Borrow);
@@ -172,7 +186,8 @@ class FlatProgram {
     ops_.put_raw(value);
   }
   void octets(std::span<const uint8_t> bytes);
-  void text(std::string_view value);
+  void text(std::string_view value) { text(scanned(value)); }
+  void text(ScannedText value);
   void millis(const DateTime& time);
   void bytes(FlatOp code, std::span<const uint8_t> octets, Keep keep);
   void made(FlatOp code, std::span<const uint8_t> octets);

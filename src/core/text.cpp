@@ -56,9 +56,9 @@ bool has_non_ascii(std::string_view text) {
   return false;
 }
 
-StringType string_type_by(std::string_view text, bool printable) {
+StringType string_type_by(bool printable, bool ascii) {
   if (printable) return StringType::Printable;
-  return has_non_ascii(text) ? StringType::Utf8 : StringType::Ia5;
+  return ascii ? StringType::Ia5 : StringType::Utf8;
 }
 
 void append_utf8(std::string& out, uint32_t cp) {
@@ -227,12 +227,16 @@ bool passes_printable_test(std::string_view text) {
 
 bool is_printable_string(std::string_view text) { return all_in_printable_set(text); }
 
-StringType natural_string_type(std::string_view text) {
-  return string_type_by(text, passes_printable_test(text));
+StringType natural_string_type(std::string_view text) { return natural_string_type(text, !has_non_ascii(text)); }
+
+StringType natural_string_type(std::string_view text, bool ascii) {
+  return string_type_by(passes_printable_test(text), ascii);
 }
 
+// The ASCII scan only when the printable test fails.
 StringType infer_string_kind(std::string_view text) {
-  return string_type_by(text, is_printable_string(text));
+  const bool printable = is_printable_string(text);
+  return string_type_by(printable, printable || !has_non_ascii(text));
 }
 
 namespace {
