@@ -44,9 +44,17 @@ constexpr std::array<bool, 256> kPrintableSet = [] {
 
 constexpr bool in_printable_set(unsigned char c) { return kPrintableSet[c]; }
 
+// Eight characters a step with one branch, as names are mostly longer.
 bool all_in_printable_set(std::string_view text) {
-  for (char c : text)
-    if (!in_printable_set(static_cast<unsigned char>(c))) return false;
+  const auto* c = reinterpret_cast<const unsigned char*>(text.data());
+  size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8)
+    if (!(in_printable_set(c[at]) & in_printable_set(c[at + 1]) & in_printable_set(c[at + 2]) &
+          in_printable_set(c[at + 3]) & in_printable_set(c[at + 4]) & in_printable_set(c[at + 5]) &
+          in_printable_set(c[at + 6]) & in_printable_set(c[at + 7])))
+      return false;
+  for (; at < text.size(); ++at)
+    if (!in_printable_set(c[at])) return false;
   return true;
 }
 
