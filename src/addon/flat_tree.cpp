@@ -378,7 +378,8 @@ void FlatProgram::octets(std::span<const uint8_t> bytes) {
 }
 
 void FlatProgram::text(ScannedText value) {
-  const std::span<const uint8_t> bytes{reinterpret_cast<const uint8_t*>(value.value.data()), value.value.size()};
+  const std::span<const uint8_t> bytes{reinterpret_cast<const uint8_t*>(value.value.data()),
+                                       value.value.size()};
   if (value.ascii) {
     u32(static_cast<uint32_t>(bytes.size()));
   } else if (is_valid_utf8(bytes)) {

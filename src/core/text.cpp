@@ -235,7 +235,9 @@ bool passes_printable_test(std::string_view text) {
 
 bool is_printable_string(std::string_view text) { return all_in_printable_set(text); }
 
-StringType natural_string_type(std::string_view text) { return natural_string_type(text, !has_non_ascii(text)); }
+StringType natural_string_type(std::string_view text) {
+  return natural_string_type(text, !has_non_ascii(text));
+}
 
 StringType natural_string_type(std::string_view text, bool ascii) {
   return string_type_by(passes_printable_test(text), ascii);
