@@ -75,16 +75,26 @@ class OnePass {
     if (!level.entered()) return ErrorKind::MalformedData;
     if (depth > kMaxDepth) shape_.note(ErrorKind::MalformedData);
     const TagFacts& head = classify_facts(data);
+    switch (head.kind) {
+      case ValueKind::Sequence:
+        return sequence(data, delimited, depth);
+      case ValueKind::Object:
+        return object(head, data, delimited, depth);
+      default:
+        return primitive(head, data, delimited);
+    }
+  }
+
+ private:
+  // The kinds that hold no value below them, apart from the recursion, so
+  // that its frame stays small.
+  Result<void> primitive(const TagFacts& head, ByteView data, const Tlv* delimited) {
     Tlv room;
     switch (head.kind) {
       case ValueKind::Null:
       case ValueKind::Undefined:
         out_.null();
         return {};
-      case ValueKind::Sequence:
-        return sequence(data, delimited, depth);
-      case ValueKind::Object:
-        return object(head, data, delimited, depth);
       case ValueKind::Unknown: {
         const Tlv* tlv = delimit(data, delimited, room);
         if (!tlv) return ErrorKind::MalformedData;
@@ -135,11 +145,13 @@ class OnePass {
           out_.utc_time(time);
         return {};
       }
+      case ValueKind::Sequence:
+      case ValueKind::Object:
+        break;
     }
-    return ErrorKind::MalformedData;  // Not reached: every kind is handled above.
+    return ErrorKind::MalformedData;  // Not reached: value() takes the other kinds.
   }
 
- private:
   // The TLV at `data`: `delimited` when the caller read it, else read into
   // `room`; null when it does not delimit.
   static const Tlv* delimit(ByteView data, const Tlv* delimited, Tlv& room) {
