@@ -170,9 +170,7 @@ bool is_ascii_only(std::span<const uint8_t> octets) {
   return true;
 }
 
-ScannedText scanned(std::string_view value) {
-  return {value, is_ascii_only({reinterpret_cast<const uint8_t*>(value.data()), value.size()})};
-}
+ScannedText scanned(std::string_view value) { return {value, is_ascii_only(as_octets(value))}; }
 
 FlatProgram::FlatProgram(size_t size_hint)
     : storage_(free_storage(own_)), ops_(storage_.ops), texts_(storage_.texts) {
@@ -322,7 +320,10 @@ Result<void> FlatProgram::set(std::string_view name, uint32_t tag, ScannedText v
   const auto type = static_cast<StringType>(tag);
   op(FlatOp::Set);
   text(ScannedText{name, true});
-  if (natural_string_type(value.value, value.ascii) == type)
+  // Whether the value is ASCII rules out the UTF-8 type or the IA5 one
+  // before any printable test.
+  const bool ruled_out = value.ascii ? type == StringType::Utf8 : type == StringType::Ia5;
+  if (!ruled_out && natural_string_type(value.value, value.ascii) == type)
     plain_text(value);
   else
     string_object(string_kind_of(tag), value);
@@ -377,14 +378,11 @@ void FlatProgram::octets(std::span<const uint8_t> bytes) {
   ops_.append(bytes);
 }
 
-void FlatProgram::text(ScannedText value) {
-  const std::span<const uint8_t> bytes{reinterpret_cast<const uint8_t*>(value.value.data()),
-                                       value.value.size()};
-  if (value.ascii) {
-    u32(static_cast<uint32_t>(bytes.size()));
-  } else if (is_valid_utf8(bytes)) {
+void FlatProgram::other_text(std::string_view value) {
+  const std::span<const uint8_t> bytes = as_octets(value);
+  if (is_valid_utf8(bytes)) {
     encoding_ = FlatTexts::Utf8;
-    u32(utf16_length(value.value));
+    u32(utf16_length(value));
   } else {
     // Decoded on its own, so its replacement characters cannot reach a neighbour.
     u32(static_cast<uint32_t>(bytes.size()) | kInlineText);

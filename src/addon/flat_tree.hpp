@@ -72,6 +72,10 @@ struct ScannedText {
 };
 // Whether every octet is below 0x80; eight at a time.
 bool is_ascii_only(std::span<const uint8_t> octets);
+// The octets of a text.
+inline std::span<const uint8_t> as_octets(std::string_view text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
 // `value` with its octets scanned.
 ScannedText scanned(std::string_view value);
 
@@ -187,7 +191,13 @@ class FlatProgram {
   }
   void octets(std::span<const uint8_t> bytes);
   void text(std::string_view value) { text(scanned(value)); }
-  void text(ScannedText value);
+  // Inline for ASCII, the texts of nearly every program.
+  void text(ScannedText value) {
+    if (!value.ascii) return other_text(value.value);
+    u32(static_cast<uint32_t>(value.value.size()));
+    texts_.append(as_octets(value.value));
+  }
+  void other_text(std::string_view value);
   void millis(const DateTime& time);
   void bytes(FlatOp code, std::span<const uint8_t> octets, Keep keep);
   void made(FlatOp code, std::span<const uint8_t> octets);
