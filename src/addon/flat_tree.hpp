@@ -144,18 +144,13 @@ class FlatProgram {
                   Keep keep = Keep::Borrow);
   void bit_string(std::optional<uint8_t> unused_bits, Bytes&& bits);
   // Array or Struct.
-  void open(FlatOp code, uint32_t count) {
-    op(code);
-    u32(count);
-  }
+  void open(FlatOp code, uint32_t count) { record(code, count); }
   void context(std::string_view kind, uint32_t tag);
   // An Array whose count is written once its elements are: the place to
   // give to set_count.
   size_t open_array() {
-    op(FlatOp::Array);
-    const size_t at = ops_.size();
-    u32(0);
-    return at;
+    record(FlatOp::Array, uint32_t{0});
+    return ops_.size() - sizeof(uint32_t);
   }
   void set_count(size_t at, uint32_t count) { std::memcpy(ops_.data() + at, &count, sizeof count); }
 
@@ -189,16 +184,39 @@ class FlatProgram {
     static_assert(std::endian::native == std::endian::little);
     ops_.put_raw(value);
   }
-  void octets(std::span<const uint8_t> bytes);
+  // An operation code and its fixed operands, with one room check for all.
+  template <typename... Operands>
+  void record(FlatOp code, Operands... operands) {
+    static_assert(std::endian::native == std::endian::little);
+    uint8_t* at = ops_.claim(1 + (sizeof operands + ... + 0));
+    *at++ = static_cast<uint8_t>(code);
+    ((std::memcpy(at, &operands, sizeof operands), at += sizeof operands), ...);
+  }
   void text(std::string_view value) { text(scanned(value)); }
   // Inline for ASCII, the texts of nearly every program.
   void text(ScannedText value) {
-    if (!value.ascii) return other_text(value.value);
-    u32(static_cast<uint32_t>(value.value.size()));
-    texts_.append(as_octets(value.value));
+    const uint32_t operand = text_operand(value);
+    u32(operand);
+    text_octets(value, operand);
   }
-  void other_text(std::string_view value);
-  void millis(const DateTime& time);
+  // An operation whose only operand is a text.
+  void text_record(FlatOp code, ScannedText value) {
+    const uint32_t operand = text_operand(value);
+    record(code, operand);
+    text_octets(value, operand);
+  }
+  // A text operand: its length in UTF-16 code units, or its octet count
+  // marked with kInlineText when it is not well-formed UTF-8.
+  uint32_t text_operand(ScannedText value) {
+    return value.ascii ? static_cast<uint32_t>(value.value.size()) : other_text_operand(value.value);
+  }
+  uint32_t other_text_operand(std::string_view value);
+  // The octets of a text after its operand: with the texts, or in place.
+  void text_octets(ScannedText value, uint32_t operand) {
+    (operand & kInlineText ? ops_ : texts_).append(as_octets(value.value));
+  }
+  static constexpr uint32_t kInlineText = uint32_t{1} << 31;
+  static double millis(const DateTime& time);
   void bytes(FlatOp code, std::span<const uint8_t> octets, Keep keep);
   void made(FlatOp code, std::span<const uint8_t> octets);
 
