@@ -154,19 +154,6 @@ FlatStorage& free_storage(FlatStorage& own) {
 
 }  // namespace
 
-bool is_ascii_only(std::span<const uint8_t> octets) {
-  constexpr uint64_t kHighBits = 0x8080808080808080;
-  size_t at = 0;
-  for (; at + 8 <= octets.size(); at += 8) {
-    uint64_t word;
-    std::memcpy(&word, octets.data() + at, sizeof word);
-    if (word & kHighBits) return false;
-  }
-  for (; at < octets.size(); ++at)
-    if (octets[at] > 0x7F) return false;
-  return true;
-}
-
 ScannedText scanned(std::string_view value) { return {value, is_ascii_only(as_octets(value))}; }
 
 FlatProgram::FlatProgram(size_t size_hint)

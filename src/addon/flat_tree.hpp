@@ -70,8 +70,32 @@ struct ScannedText {
   std::string_view value;
   bool ascii;
 };
-// Whether every octet is below 0x80; eight at a time.
-bool is_ascii_only(std::span<const uint8_t> octets);
+// Whether every octet is below 0x80: words at a time, the last one
+// overlapping those before it.
+inline bool is_ascii_only(std::span<const uint8_t> octets) {
+  const uint8_t* const at = octets.data();
+  const size_t n = octets.size();
+  if (n >= 8) {
+    constexpr uint64_t kHighBits = 0x8080808080808080;
+    uint64_t word;
+    for (size_t i = 0; i + 8 < n; i += 8) {
+      std::memcpy(&word, at + i, sizeof word);
+      if (word & kHighBits) return false;
+    }
+    std::memcpy(&word, at + n - 8, sizeof word);
+    return !(word & kHighBits);
+  }
+  if (n >= 4) {
+    uint32_t first, last;
+    std::memcpy(&first, at, sizeof first);
+    std::memcpy(&last, at + n - 4, sizeof last);
+    return !((first | last) & 0x80808080);
+  }
+  uint8_t any = 0;
+  for (size_t i = 0; i < n; ++i) any |= at[i];
+  return !(any & 0x80);
+}
+
 // The octets of a text.
 inline std::span<const uint8_t> as_octets(std::string_view text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};

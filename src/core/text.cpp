@@ -44,18 +44,24 @@ constexpr std::array<bool, 256> kPrintableSet = [] {
 
 constexpr bool in_printable_set(unsigned char c) { return kPrintableSet[c]; }
 
-// Eight characters a step with one branch, as names are mostly longer.
+// Eight characters a step with one branch, as names are mostly longer; the
+// last step overlaps those before it.
+bool all_eight_in_printable_set(const unsigned char* c) {
+  return in_printable_set(c[0]) & in_printable_set(c[1]) & in_printable_set(c[2]) & in_printable_set(c[3]) &
+         in_printable_set(c[4]) & in_printable_set(c[5]) & in_printable_set(c[6]) & in_printable_set(c[7]);
+}
+
 bool all_in_printable_set(std::string_view text) {
   const auto* c = reinterpret_cast<const unsigned char*>(text.data());
-  size_t at = 0;
-  for (; at + 8 <= text.size(); at += 8)
-    if (!(in_printable_set(c[at]) & in_printable_set(c[at + 1]) & in_printable_set(c[at + 2]) &
-          in_printable_set(c[at + 3]) & in_printable_set(c[at + 4]) & in_printable_set(c[at + 5]) &
-          in_printable_set(c[at + 6]) & in_printable_set(c[at + 7])))
-      return false;
-  for (; at < text.size(); ++at)
-    if (!in_printable_set(c[at])) return false;
-  return true;
+  const size_t n = text.size();
+  if (n < 8) {
+    for (size_t at = 0; at < n; ++at)
+      if (!in_printable_set(c[at])) return false;
+    return true;
+  }
+  for (size_t at = 0; at + 8 < n; at += 8)
+    if (!all_eight_in_printable_set(c + at)) return false;
+  return all_eight_in_printable_set(c + n - 8);
 }
 
 bool has_non_ascii(std::string_view text) {
