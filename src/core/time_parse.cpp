@@ -1,6 +1,7 @@
 // A strftime-style scanner for the two ASN.1 time patterns.
 #include "core/time_parse.hpp"
 
+#include <cstring>
 #include <iterator>
 
 namespace asn1 {
@@ -114,8 +115,15 @@ int64_t utc_year(int64_t yy) { return yy >= 50 ? 1900 + yy : 2000 + yy; }
 bool read_plain_form(std::string_view text, TimePattern pattern, int64_t& year, int64_t (&fields)[kFields]) {
   const size_t year_digits = pattern == TimePattern::Utc ? 2 : 4;
   if (text.size() != year_digits + 2 * kFields + 1 || text.back() != 'Z') return false;
-  for (size_t i = 0; i + 1 < text.size(); ++i)
-    if (!is_digit(text[i])) return false;
+  // The digits in two words (overlapping): each octet is one when its
+  // high nibble is 3 and adding 6 to its low one does not carry.
+  const size_t digits = text.size() - 1;
+  for (const size_t at : {size_t{0}, digits - 8}) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0, kThrees = 0x3030303030303030, kSixes = 0x0606060606060606;
+    if ((word & kHigh) != kThrees || ((word + kSixes) & kHigh) != kThrees) return false;
+  }
   auto two = [&](size_t at) { return int64_t{text[at] - '0'} * 10 + (text[at + 1] - '0'); };
   year = pattern == TimePattern::Utc ? utc_year(two(0)) : two(0) * 100 + two(2);
   for (size_t i = 0; i < kFields; ++i) {
