@@ -42,6 +42,33 @@ Result<ScannedText> string_text(const Tlv& tlv, uint32_t tag, std::string& conve
   return scanned(converted);
 }
 
+// How a step of the pass ends: done, or failed with an error kind or a
+// parse error, the only failures decoding makes. One short word, so that the
+// recursion hands it back in a register; a Result<void>, which can hold a
+// host error's text, goes through memory at every TLV.
+class Step {
+ public:
+  Step() = default;
+  Step(ErrorKind kind) : code_(kKind | static_cast<uint8_t>(kind)) {}      // NOLINT
+  Step(ParseError parse) : code_(kParse | static_cast<uint8_t>(parse)) {}  // NOLINT
+  // A core routine's failure, which in decoding is a kind or a parse error.
+  Step(const Failure& failure)  // NOLINT
+      : Step(failure.parse() ? Step(*failure.parse())
+                             : Step(failure.kind() ? *failure.kind() : ErrorKind::MalformedData)) {}
+
+  explicit operator bool() const { return code_ == 0; }
+  Result<void> result() const {
+    if (code_ == 0) return {};
+    const auto code = static_cast<uint8_t>(code_);
+    if (code_ & kParse) return static_cast<ParseError>(code);
+    return static_cast<ErrorKind>(code);
+  }
+
+ private:
+  static constexpr uint16_t kKind = 0x100, kParse = 0x200;
+  uint16_t code_ = 0;  // 0 when done
+};
+
 // The first failure of a shape, kept until decoding ends.
 class ShapeFailure {
  public:
@@ -70,7 +97,7 @@ class OnePass {
 
   // The value whose TLV starts `data`; `delimited` is that TLV when the
   // caller has already read it. One dispatch on the first octet's kind.
-  Result<void> value(ByteView data, const Tlv* delimited, size_t depth) {
+  Step value(ByteView data, const Tlv* delimited, size_t depth) {
     NestingLevel level(nesting_);
     if (!level.entered()) return ErrorKind::MalformedData;
     if (depth > kMaxDepth) shape_.note(ErrorKind::MalformedData);
@@ -88,7 +115,7 @@ class OnePass {
  private:
   // The kinds that hold no value below them, apart from the recursion, so
   // that its frame stays small.
-  Result<void> primitive(const TagFacts& head, ByteView data, const Tlv* delimited) {
+  Step primitive(const TagFacts& head, ByteView data, const Tlv* delimited) {
     Tlv room;
     switch (head.kind) {
       case ValueKind::Null:
@@ -173,7 +200,7 @@ class OnePass {
     return tlv && tlv->tag == universal(head.tag) ? tlv : nullptr;
   }
 
-  Result<void> integer(const TagFacts& head, const Tlv& tlv) {
+  Step integer(const TagFacts& head, const Tlv& tlv) {
     if (head.kind == ValueKind::Integer) {
       if (auto small = integer_i64_value(tlv)) {
         out_.integer(*small);
@@ -225,7 +252,7 @@ class OnePass {
   // delimited; once the contents turn out not to split, what they wrote is
   // taken back, even when one of them failed (its failure stands only when
   // the rest splits).
-  Result<void> sequence(ByteView data, const Tlv* delimited, size_t depth) {
+  Step sequence(ByteView data, const Tlv* delimited, size_t depth) {
     Tlv room;
     const Tlv* tlv = delimit(data, delimited, room);
     if (!tlv || tlv->tag != universal(kTagSequence)) return unsplittable(data);
@@ -241,7 +268,7 @@ class OnePass {
     while (!items.empty()) {
       if (!items.next(element)) return not_split(undo, items.rest());
       ++count;
-      Result<void> decoded = value(element.whole, &element, depth + 1);
+      const Step decoded = value(element.whole, &element, depth + 1);
       if (decoded) continue;
       while (!items.empty())
         if (!items.next(element)) return not_split(undo, items.rest());
@@ -257,7 +284,7 @@ class OnePass {
     bool exceeded;
   };
 
-  Result<void> not_split(const Undo& undo, ByteView at) {
+  Step not_split(const Undo& undo, ByteView at) {
     out_.rewind(undo.program);
     if (!undo.shape_noted) shape_.forget();
     nesting_.restore_exceeded(undo.exceeded);
@@ -266,7 +293,7 @@ class OnePass {
 
   // Contents that do not split are an empty SEQUENCE, unless they are merely
   // nested too deeply.
-  Result<void> unsplittable(ByteView at) {
+  Step unsplittable(ByteView at) {
     if (nesting_too_deep(at)) return ErrorKind::MalformedData;
     out_.open(FlatOp::Array, 0);
     return {};
@@ -275,7 +302,7 @@ class OnePass {
   // The object CHOICE when its first TLV is the alternative it names and
   // decodes as one; any other case goes through the tree, which tries the
   // alternatives in turn over the shared position.
-  Result<void> object(const TagFacts& head, ByteView data, const Tlv* delimited, size_t depth) {
+  Step object(const TagFacts& head, ByteView data, const Tlv* delimited, size_t depth) {
     if (head.tag_class == TagClass::Context) return context(data, delimited, depth);
     Tlv room;
     if (const Tlv* tlv = universal_tlv(head, data, delimited, room)) {
@@ -352,7 +379,7 @@ class OnePass {
 
   // A context-class first TLV: every universal alternative refuses it
   // without moving, so the context reader takes it.
-  Result<void> context(ByteView data, const Tlv* delimited, size_t depth) {
+  Step context(ByteView data, const Tlv* delimited, size_t depth) {
     Tlv room;
     const Tlv* tlv = delimit(data, delimited, room);
     if (!tlv) return through_tree(data, depth);
@@ -367,7 +394,7 @@ class OnePass {
     return {};
   }
 
-  Result<void> through_tree(ByteView data, size_t depth) {
+  Step through_tree(ByteView data, size_t depth) {
     BerReader reader(data);
     auto object = decode_object_alternatives(reader, nesting_);
     if (!object) return ErrorKind::MalformedData;
@@ -389,7 +416,8 @@ class OnePass {
 Result<void> decode_flat(const RecordView& record, Nesting& nesting, FlatProgram& out) {
   thread_local OidTexts oid_texts;
   OnePass pass(out, nesting, oid_texts);
-  ASN1_TRY(pass.value(record.data, nullptr, 0));
+  const Step decoded = pass.value(record.data, nullptr, 0);
+  if (!decoded) return decoded.result();
   return std::move(pass).shape();
 }
 
