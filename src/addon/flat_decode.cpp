@@ -14,6 +14,13 @@
 #include "core/text.hpp"
 #include "core/values.hpp"
 
+// Keeps a function out of its callers: see OnePass::sequence.
+#if defined(_MSC_VER)
+#define ASN1_NOINLINE __declspec(noinline)
+#else
+#define ASN1_NOINLINE __attribute__((noinline))
+#endif
+
 namespace asn1::addon {
 namespace {
 
@@ -27,19 +34,6 @@ std::optional<ScannedText> utf8_text(ByteView contents) {
   if (is_ascii_only(contents)) return ScannedText{as_text(contents), true};
   if (!is_valid_utf8(contents)) return std::nullopt;
   return ScannedText{as_text(contents), false};
-}
-
-// The text of a primitive character string TLV of universal tag `tag`: its
-// own octets when they are UTF-8, else converted into `converted`. Fails as
-// character_string_value does.
-Result<ScannedText> string_text(const Tlv& tlv, uint32_t tag, std::string& converted) {
-  if (tag != kTagBmpString && tag != kTagUniversalString) {
-    auto text = utf8_text(tlv.contents);
-    if (!text) return ErrorKind::MalformedData;
-    return *text;
-  }
-  ASN1_TRY_ASSIGN(converted, character_string_value(tlv, tag));
-  return scanned(converted);
 }
 
 // How a step of the pass ends: done, or failed with an error kind or a
@@ -68,6 +62,21 @@ class Step {
   static constexpr uint16_t kKind = 0x100, kParse = 0x200;
   uint16_t code_ = 0;  // 0 when done
 };
+
+// The text of a primitive character string TLV of universal tag `tag`, into
+// `out`: its own octets when they are UTF-8, else converted into
+// `converted`. Fails as character_string_value does.
+Step string_text(const Tlv& tlv, uint32_t tag, std::string& converted, ScannedText& out) {
+  if (tag != kTagBmpString && tag != kTagUniversalString) {
+    auto text = utf8_text(tlv.contents);
+    if (!text) return ErrorKind::MalformedData;
+    out = *text;
+    return {};
+  }
+  ASN1_TRY_ASSIGN(converted, character_string_value(tlv, tag));
+  out = scanned(converted);
+  return {};
+}
 
 // The first failure of a shape, kept until decoding ends.
 class ShapeFailure {
@@ -148,7 +157,8 @@ class OnePass {
         const Tlv* tlv = universal_tlv(head, data, delimited, room);
         if (!tlv) return ErrorKind::MalformedData;
         std::string converted;
-        ASN1_TRY_ASSIGN(const ScannedText text, string_text(*tlv, head.tag, converted));
+        ScannedText text;
+        if (const Step read = string_text(*tlv, head.tag, converted, text); !read) return read;
         if (head.kind == ValueKind::OtherString)
           out_.plain_text(text);
         else
@@ -251,8 +261,9 @@ class OnePass {
   // whole TLVs, else an empty Array. Elements are decoded as they are
   // delimited; once the contents turn out not to split, what they wrote is
   // taken back, even when one of them failed (its failure stands only when
-  // the rest splits).
-  Step sequence(ByteView data, const Tlv* delimited, size_t depth) {
+  // the rest splits). Out of line: inlined into value(), its frame would be
+  // the one every TLV's value() sets up.
+  ASN1_NOINLINE Step sequence(ByteView data, const Tlv* delimited, size_t depth) {
     Tlv room;
     const Tlv* tlv = delimit(data, delimited, room);
     if (!tlv || tlv->tag != universal(kTagSequence)) return unsplittable(data);
@@ -362,9 +373,9 @@ class OnePass {
         value.tag != universal(head.tag))
       return false;
     std::string converted;
-    auto text = string_text(value, head.tag, converted);
-    if (!text) return false;
-    shape_.note(out_.set(*name, head.tag, *text));
+    ScannedText text;
+    if (!string_text(value, head.tag, converted, text)) return false;
+    shape_.note(out_.set(*name, head.tag, text));
     return true;
   }
 
