@@ -156,9 +156,8 @@ class OnePass {
       case ValueKind::String: {
         const Tlv* tlv = universal_tlv(head, data, delimited, room);
         if (!tlv) return ErrorKind::MalformedData;
-        std::string converted;
         ScannedText text;
-        if (const Step read = string_text(*tlv, head.tag, converted, text); !read) return read;
+        if (const Step read = string_text(*tlv, head.tag, converted_, text); !read) return read;
         if (head.kind == ValueKind::OtherString)
           out_.plain_text(text);
         else
@@ -372,9 +371,8 @@ class OnePass {
     if (head.tag_class != TagClass::Universal || !is_character_string_tag(head.tag) ||
         value.tag != universal(head.tag))
       return false;
-    std::string converted;
     ScannedText text;
-    if (!string_text(value, head.tag, converted, text)) return false;
+    if (!string_text(value, head.tag, converted_, text)) return false;
     shape_.note(out_.set(*name, head.tag, text));
     return true;
   }
@@ -417,6 +415,8 @@ class OnePass {
   Nesting& nesting_;
   ShapeFailure shape_;
   OidTexts& oid_texts_;
+  // The UTF-8 text of the last BMPString or UniversalString, kept until the next.
+  std::string converted_;
   // Room for the arcs of an identifier and for their dotted text.
   std::array<uint32_t, kInlineOidArcs> arcs_;
   std::array<char, kInlineOidArcs * kMaxArcText> dotted_;
