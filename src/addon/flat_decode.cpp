@@ -14,6 +14,13 @@
 #include "core/text.hpp"
 #include "core/values.hpp"
 
+// Keeps a function out of its callers: see OnePass::sequence.
+#if defined(_MSC_VER)
+#define ASN1_NOINLINE __declspec(noinline)
+#else
+#define ASN1_NOINLINE __attribute__((noinline))
+#endif
+
 namespace asn1::addon {
 namespace {
 
@@ -21,16 +28,54 @@ std::string_view as_text(ByteView bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-// The text of a primitive character string TLV of universal tag `tag`: its
-// own octets when they are UTF-8, else converted into `converted`. Fails as
-// character_string_value does.
-Result<std::string_view> string_text(const Tlv& tlv, uint32_t tag, std::string& converted) {
+// Contents as text, scanned; none when they are not UTF-8. ASCII, the usual
+// case, needs no further check.
+std::optional<ScannedText> utf8_text(ByteView contents) {
+  if (is_ascii_only(contents)) return ScannedText{as_text(contents), true};
+  if (!is_valid_utf8(contents)) return std::nullopt;
+  return ScannedText{as_text(contents), false};
+}
+
+// How a step of the pass ends: done, or failed with an error kind or a
+// parse error, the only failures decoding makes. One short word, so that the
+// recursion hands it back in a register; a Result<void>, which can hold a
+// host error's text, goes through memory at every TLV.
+class Step {
+ public:
+  Step() = default;
+  Step(ErrorKind kind) : code_(kKind | static_cast<uint8_t>(kind)) {}      // NOLINT
+  Step(ParseError parse) : code_(kParse | static_cast<uint8_t>(parse)) {}  // NOLINT
+  // A core routine's failure, which in decoding is a kind or a parse error.
+  Step(const Failure& failure)  // NOLINT
+      : Step(failure.parse() ? Step(*failure.parse())
+                             : Step(failure.kind() ? *failure.kind() : ErrorKind::MalformedData)) {}
+
+  explicit operator bool() const { return code_ == 0; }
+  Result<void> result() const {
+    if (code_ == 0) return {};
+    const auto code = static_cast<uint8_t>(code_);
+    if (code_ & kParse) return static_cast<ParseError>(code);
+    return static_cast<ErrorKind>(code);
+  }
+
+ private:
+  static constexpr uint16_t kKind = 0x100, kParse = 0x200;
+  uint16_t code_ = 0;  // 0 when done
+};
+
+// The text of a primitive character string TLV of universal tag `tag`, into
+// `out`: its own octets when they are UTF-8, else converted into
+// `converted`. Fails as character_string_value does.
+Step string_text(const Tlv& tlv, uint32_t tag, std::string& converted, ScannedText& out) {
   if (tag != kTagBmpString && tag != kTagUniversalString) {
-    if (!is_valid_utf8(tlv.contents)) return ErrorKind::MalformedData;
-    return as_text(tlv.contents);
+    auto text = utf8_text(tlv.contents);
+    if (!text) return ErrorKind::MalformedData;
+    out = *text;
+    return {};
   }
   ASN1_TRY_ASSIGN(converted, character_string_value(tlv, tag));
-  return std::string_view(converted);
+  out = scanned(converted);
+  return {};
 }
 
 // The first failure of a shape, kept until decoding ends.
@@ -61,21 +106,31 @@ class OnePass {
 
   // The value whose TLV starts `data`; `delimited` is that TLV when the
   // caller has already read it. One dispatch on the first octet's kind.
-  Result<void> value(ByteView data, const Tlv* delimited, size_t depth) {
+  Step value(ByteView data, const Tlv* delimited, size_t depth) {
     NestingLevel level(nesting_);
     if (!level.entered()) return ErrorKind::MalformedData;
     if (depth > kMaxDepth) shape_.note(ErrorKind::MalformedData);
     const TagFacts& head = classify_facts(data);
+    switch (head.kind) {
+      case ValueKind::Sequence:
+        return sequence(data, delimited, depth);
+      case ValueKind::Object:
+        return object(head, data, delimited, depth);
+      default:
+        return primitive(head, data, delimited);
+    }
+  }
+
+ private:
+  // The kinds that hold no value below them, apart from the recursion, so
+  // that its frame stays small.
+  Step primitive(const TagFacts& head, ByteView data, const Tlv* delimited) {
     Tlv room;
     switch (head.kind) {
       case ValueKind::Null:
       case ValueKind::Undefined:
         out_.null();
         return {};
-      case ValueKind::Sequence:
-        return sequence(data, delimited, depth);
-      case ValueKind::Object:
-        return object(head, data, delimited, depth);
       case ValueKind::Unknown: {
         const Tlv* tlv = delimit(data, delimited, room);
         if (!tlv) return ErrorKind::MalformedData;
@@ -101,8 +156,8 @@ class OnePass {
       case ValueKind::String: {
         const Tlv* tlv = universal_tlv(head, data, delimited, room);
         if (!tlv) return ErrorKind::MalformedData;
-        std::string converted;
-        ASN1_TRY_ASSIGN(const std::string_view text, string_text(*tlv, head.tag, converted));
+        ScannedText text;
+        if (const Step read = string_text(*tlv, head.tag, converted_, text); !read) return read;
         if (head.kind == ValueKind::OtherString)
           out_.plain_text(text);
         else
@@ -126,11 +181,13 @@ class OnePass {
           out_.utc_time(time);
         return {};
       }
+      case ValueKind::Sequence:
+      case ValueKind::Object:
+        break;
     }
-    return ErrorKind::MalformedData;  // Not reached: every kind is handled above.
+    return ErrorKind::MalformedData;  // Not reached: value() takes the other kinds.
   }
 
- private:
   // The TLV at `data`: `delimited` when the caller read it, else read into
   // `room`; null when it does not delimit.
   static const Tlv* delimit(ByteView data, const Tlv* delimited, Tlv& room) {
@@ -152,7 +209,7 @@ class OnePass {
     return tlv && tlv->tag == universal(head.tag) ? tlv : nullptr;
   }
 
-  Result<void> integer(const TagFacts& head, const Tlv& tlv) {
+  Step integer(const TagFacts& head, const Tlv& tlv) {
     if (head.kind == ValueKind::Integer) {
       if (auto small = integer_i64_value(tlv)) {
         out_.integer(*small);
@@ -194,16 +251,18 @@ class OnePass {
 
   static Result<DateTime> time_of(const Tlv& tlv, bool generalized) {
     const TimePattern pattern = generalized ? TimePattern::Generalized : TimePattern::Utc;
-    if (!is_valid_utf8(tlv.contents)) return ErrorKind::MalformedData;
-    return parse_time(as_text(tlv.contents), pattern);
+    auto text = utf8_text(tlv.contents);
+    if (!text) return ErrorKind::MalformedData;
+    return parse_time(text->value, pattern);
   }
 
   // A SEQUENCE is an Array of its elements when its contents split into
   // whole TLVs, else an empty Array. Elements are decoded as they are
   // delimited; once the contents turn out not to split, what they wrote is
   // taken back, even when one of them failed (its failure stands only when
-  // the rest splits).
-  Result<void> sequence(ByteView data, const Tlv* delimited, size_t depth) {
+  // the rest splits). Out of line: inlined into value(), its frame would be
+  // the one every TLV's value() sets up.
+  ASN1_NOINLINE Step sequence(ByteView data, const Tlv* delimited, size_t depth) {
     Tlv room;
     const Tlv* tlv = delimit(data, delimited, room);
     if (!tlv || tlv->tag != universal(kTagSequence)) return unsplittable(data);
@@ -219,7 +278,7 @@ class OnePass {
     while (!items.empty()) {
       if (!items.next(element)) return not_split(undo, items.rest());
       ++count;
-      Result<void> decoded = value(element.whole, &element, depth + 1);
+      const Step decoded = value(element.whole, &element, depth + 1);
       if (decoded) continue;
       while (!items.empty())
         if (!items.next(element)) return not_split(undo, items.rest());
@@ -235,7 +294,7 @@ class OnePass {
     bool exceeded;
   };
 
-  Result<void> not_split(const Undo& undo, ByteView at) {
+  Step not_split(const Undo& undo, ByteView at) {
     out_.rewind(undo.program);
     if (!undo.shape_noted) shape_.forget();
     nesting_.restore_exceeded(undo.exceeded);
@@ -244,7 +303,7 @@ class OnePass {
 
   // Contents that do not split are an empty SEQUENCE, unless they are merely
   // nested too deeply.
-  Result<void> unsplittable(ByteView at) {
+  Step unsplittable(ByteView at) {
     if (nesting_too_deep(at)) return ErrorKind::MalformedData;
     out_.open(FlatOp::Array, 0);
     return {};
@@ -253,7 +312,7 @@ class OnePass {
   // The object CHOICE when its first TLV is the alternative it names and
   // decodes as one; any other case goes through the tree, which tries the
   // alternatives in turn over the shared position.
-  Result<void> object(const TagFacts& head, ByteView data, const Tlv* delimited, size_t depth) {
+  Step object(const TagFacts& head, ByteView data, const Tlv* delimited, size_t depth) {
     if (head.tag_class == TagClass::Context) return context(data, delimited, depth);
     Tlv room;
     if (const Tlv* tlv = universal_tlv(head, data, delimited, room)) {
@@ -312,10 +371,9 @@ class OnePass {
     if (head.tag_class != TagClass::Universal || !is_character_string_tag(head.tag) ||
         value.tag != universal(head.tag))
       return false;
-    std::string converted;
-    auto text = string_text(value, head.tag, converted);
-    if (!text) return false;
-    shape_.note(out_.set(*name, head.tag, *text));
+    ScannedText text;
+    if (!string_text(value, head.tag, converted_, text)) return false;
+    shape_.note(out_.set(*name, head.tag, text));
     return true;
   }
 
@@ -330,7 +388,7 @@ class OnePass {
 
   // A context-class first TLV: every universal alternative refuses it
   // without moving, so the context reader takes it.
-  Result<void> context(ByteView data, const Tlv* delimited, size_t depth) {
+  Step context(ByteView data, const Tlv* delimited, size_t depth) {
     Tlv room;
     const Tlv* tlv = delimit(data, delimited, room);
     if (!tlv) return through_tree(data, depth);
@@ -345,7 +403,7 @@ class OnePass {
     return {};
   }
 
-  Result<void> through_tree(ByteView data, size_t depth) {
+  Step through_tree(ByteView data, size_t depth) {
     BerReader reader(data);
     auto object = decode_object_alternatives(reader, nesting_);
     if (!object) return ErrorKind::MalformedData;
@@ -357,6 +415,8 @@ class OnePass {
   Nesting& nesting_;
   ShapeFailure shape_;
   OidTexts& oid_texts_;
+  // The UTF-8 text of the last BMPString or UniversalString, kept until the next.
+  std::string converted_;
   // Room for the arcs of an identifier and for their dotted text.
   std::array<uint32_t, kInlineOidArcs> arcs_;
   std::array<char, kInlineOidArcs * kMaxArcText> dotted_;
@@ -367,7 +427,8 @@ class OnePass {
 Result<void> decode_flat(const RecordView& record, Nesting& nesting, FlatProgram& out) {
   thread_local OidTexts oid_texts;
   OnePass pass(out, nesting, oid_texts);
-  ASN1_TRY(pass.value(record.data, nullptr, 0));
+  const Step decoded = pass.value(record.data, nullptr, 0);
+  if (!decoded) return decoded.result();
   return std::move(pass).shape();
 }
 

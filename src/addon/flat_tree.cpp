@@ -25,20 +25,6 @@ constexpr size_t kMaxIntegerWords = 2;
 // call to make each costs about what copying this many octets twice does.
 constexpr size_t kMadeFrom = 4096;
 
-// Eight octets at a time: every text of the program passes through here.
-bool is_ascii_only(std::string_view text) {
-  constexpr uint64_t kHighBits = 0x8080808080808080;
-  size_t at = 0;
-  for (; at + 8 <= text.size(); at += 8) {
-    uint64_t word;
-    std::memcpy(&word, text.data() + at, sizeof word);
-    if (word & kHighBits) return false;
-  }
-  for (; at < text.size(); ++at)
-    if (static_cast<unsigned char>(text[at]) > 0x7F) return false;
-  return true;
-}
-
 // Length of a well-formed UTF-8 text in UTF-16 code units: one per
 // character, two for those above U+FFFF (four-octet forms).
 uint32_t utf16_length(std::string_view text) {
@@ -46,9 +32,6 @@ uint32_t utf16_length(std::string_view text) {
   for (unsigned char c : text) units += ((c & 0xC0) != 0x80) + (c >= 0xF0);
   return units;
 }
-
-// Where the high bit of a text length marks octets kept in place.
-constexpr uint32_t kInlineText = uint32_t{1} << 31;
 
 // Walks a decoded tree in order, each node written in its shape.
 class Flattener {
@@ -171,6 +154,8 @@ FlatStorage& free_storage(FlatStorage& own) {
 
 }  // namespace
 
+ScannedText scanned(std::string_view value) { return {value, is_ascii_only(as_octets(value))}; }
+
 FlatProgram::FlatProgram(size_t size_hint)
     : storage_(free_storage(own_)), ops_(storage_.ops), texts_(storage_.texts) {
   // Operands add a few octets per value to the encoding's size; the slack
@@ -213,14 +198,11 @@ void FlatProgram::integer(const BigInt& value) { integer(value.is_negative(), va
 void FlatProgram::integer(bool negative, std::span<const uint64_t> words) {
   if (words.empty() || (words.size() == 1 && words[0] < kSafeIntegerBound)) {
     double magnitude = words.empty() ? 0.0 : static_cast<double>(words[0]);
-    op(FlatOp::SafeInteger);
-    f64(negative ? -magnitude : magnitude);
+    record(FlatOp::SafeInteger, negative ? -magnitude : magnitude);
     return;
   }
   if (words.size() <= kMaxIntegerWords) {
-    op(FlatOp::WordInteger);
-    u8(negative ? 1 : 0);
-    u8(static_cast<uint8_t>(words.size()));
+    record(FlatOp::WordInteger, uint8_t{negative}, static_cast<uint8_t>(words.size()));
     for (size_t i = words.size(); i-- > 0;) raw(words[i]);
     return;
   }
@@ -229,22 +211,18 @@ void FlatProgram::integer(bool negative, std::span<const uint64_t> words) {
   size_t at = 0;
   for (size_t i = words.size(); i-- > 0;)
     for (int shift = 60; shift >= 0; shift -= 4) hex[at++] = kDigits[(words[i] >> shift) & 15];
-  op(FlatOp::HexInteger);
-  u8(negative ? 1 : 0);
+  record(FlatOp::HexInteger, uint8_t{negative});
   text(hex);
 }
 
-void FlatProgram::plain_text(std::string_view value) {
-  op(FlatOp::Text);
-  text(value);
-}
+void FlatProgram::plain_text(ScannedText value) { text_record(FlatOp::Text, value); }
 
 // A PrintableString is plain text; an IA5String is a string object when it
 // passes the printable test; a UTF8String is one unless it fails that test
 // and is not all ASCII.
-void FlatProgram::named_string(uint32_t tag, std::string_view value) {
-  const bool object = tag == kTagIa5String    ? passes_printable_test(value)
-                      : tag == kTagUtf8String ? passes_printable_test(value) || is_ascii_only(value)
+void FlatProgram::named_string(uint32_t tag, ScannedText value) {
+  const bool object = tag == kTagIa5String    ? passes_printable_test(value.value)
+                      : tag == kTagUtf8String ? value.ascii || passes_printable_test(value.value)
                                               : false;
   if (object)
     string_object(string_kind_of(tag), value);
@@ -267,8 +245,8 @@ void FlatProgram::array_buffer(std::span<const uint8_t> octets, Keep keep) {
 
 void FlatProgram::bytes(FlatOp code, std::span<const uint8_t> octets, Keep keep) {
   if (octets.size() < kMadeFrom) {
-    op(code);
-    this->octets(octets);
+    record(code, static_cast<uint32_t>(octets.size()));
+    ops_.append(octets);
     return;
   }
   if (keep == Keep::Copy) {
@@ -279,15 +257,11 @@ void FlatProgram::bytes(FlatOp code, std::span<const uint8_t> octets, Keep keep)
 }
 
 void FlatProgram::made(FlatOp code, std::span<const uint8_t> octets) {
-  op(FlatOp::Made);
-  u32(static_cast<uint32_t>(storage_.made.size()));
+  record(FlatOp::Made, static_cast<uint32_t>(storage_.made.size()));
   storage_.made.push_back(MadeBytes{octets, code == FlatOp::ArrayBuffer});
 }
 
-void FlatProgram::utc_time(const DateTime& time) {
-  op(FlatOp::Date);
-  millis(time);
-}
+void FlatProgram::utc_time(const DateTime& time) { record(FlatOp::Date, millis(time)); }
 
 // The wall-clock year decides, as it does when the date is written again;
 // the Date is the UTC instant either way.
@@ -295,61 +269,53 @@ void FlatProgram::generalized_time(const DateTime& time, int32_t offset) {
   if (local_year_from_2050(time, offset)) {
     op(FlatOp::Date);
   } else {
-    op(FlatOp::DateObject);
-    u8(1);
+    record(FlatOp::DateObject, uint8_t{1});
     text("general");
   }
-  millis(time);
+  f64(millis(time));
 }
 
-void FlatProgram::oid(std::string_view value) {
-  op(FlatOp::Oid);
-  text(value);
-}
+void FlatProgram::oid(std::string_view value) { text_record(FlatOp::Oid, ScannedText{value, true}); }
 
 Result<void> FlatProgram::set(std::string_view name, std::string_view kind, std::string_view value) {
   const std::optional<uint32_t> tag = tag_of_string_kind(kind);
   if (!tag) return ErrorKind::UnknownStringFormat;
-  return set(name, *tag, value);
+  return set(name, *tag, scanned(value));
 }
 
-Result<void> FlatProgram::set(std::string_view name, uint32_t tag, std::string_view value) {
+Result<void> FlatProgram::set(std::string_view name, uint32_t tag, ScannedText value) {
   if (!is_named_string_tag(tag)) return ErrorKind::UnknownStringFormat;
   // The string types are numbered by their tags.
   const auto type = static_cast<StringType>(tag);
-  op(FlatOp::Set);
-  text(name);
-  if (natural_string_type(value) == type)
+  text_record(FlatOp::Set, ScannedText{name, true});
+  // Whether the value is ASCII rules out the UTF-8 type or the IA5 one
+  // before any printable test.
+  const bool ruled_out = value.ascii ? type == StringType::Utf8 : type == StringType::Ia5;
+  if (!ruled_out && natural_string_type(value.value, value.ascii) == type)
     plain_text(value);
   else
     string_object(string_kind_of(tag), value);
   return {};
 }
 
-void FlatProgram::string_object(std::string_view kind, std::string_view value) {
-  op(FlatOp::StringObject);
-  text(kind);
+void FlatProgram::string_object(std::string_view kind, ScannedText value) {
+  text_record(FlatOp::StringObject, scanned(kind));
   text(value);
 }
 
 void FlatProgram::date_object(std::optional<std::string_view> kind, const DateTime& time) {
-  op(FlatOp::DateObject);
-  u8(kind ? 1 : 0);
+  record(FlatOp::DateObject, uint8_t{kind.has_value()});
   if (kind) text(*kind);
-  millis(time);
+  f64(millis(time));
 }
 
 void FlatProgram::bit_string(std::optional<uint8_t> unused_bits, std::span<const uint8_t> bits, Keep keep) {
-  op(FlatOp::BitString);
-  u8(unused_bits ? 1 : 0);
-  u8(unused_bits.value_or(0));
+  record(FlatOp::BitString, uint8_t{unused_bits.has_value()}, unused_bits.value_or(0));
   buffer(bits, keep);
 }
 
 void FlatProgram::bit_string(std::optional<uint8_t> unused_bits, Bytes&& bits) {
-  op(FlatOp::BitString);
-  u8(unused_bits ? 1 : 0);
-  u8(unused_bits.value_or(0));
+  record(FlatOp::BitString, uint8_t{unused_bits.has_value()}, unused_bits.value_or(0));
   buffer(std::move(bits));
 }
 
@@ -367,27 +333,15 @@ void FlatProgram::rewind(Mark at) {
   encoding_ = at.encoding;
 }
 
-void FlatProgram::millis(const DateTime& time) { f64(static_cast<double>(to_unix_millis(time))); }
+double FlatProgram::millis(const DateTime& time) { return static_cast<double>(to_unix_millis(time)); }
 
-void FlatProgram::octets(std::span<const uint8_t> bytes) {
-  u32(static_cast<uint32_t>(bytes.size()));
-  ops_.append(bytes);
-}
-
-void FlatProgram::text(std::string_view value) {
-  const std::span<const uint8_t> bytes{reinterpret_cast<const uint8_t*>(value.data()), value.size()};
-  if (is_ascii_only(value)) {
-    u32(static_cast<uint32_t>(value.size()));
-  } else if (is_valid_utf8(bytes)) {
+uint32_t FlatProgram::other_text_operand(std::string_view value) {
+  if (is_valid_utf8(as_octets(value))) {
     encoding_ = FlatTexts::Utf8;
-    u32(utf16_length(value));
-  } else {
-    // Decoded on its own, so its replacement characters cannot reach a neighbour.
-    u32(static_cast<uint32_t>(value.size()) | kInlineText);
-    ops_.append(bytes);
-    return;
+    return utf16_length(value);
   }
-  texts_.append(bytes);
+  // Decoded on its own, so its replacement characters cannot reach a neighbour.
+  return static_cast<uint32_t>(value.size()) | kInlineText;
 }
 
 std::span<const uint8_t> FlatProgram::finish() {

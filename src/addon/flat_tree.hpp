@@ -64,6 +64,45 @@ struct MadeBytes {
 // into the program's keeping).
 enum class Keep { Borrow, Copy };
 
+// A text with whether its octets are all ASCII, learnt once by whoever
+// read them, so that writing it scans nothing again.
+struct ScannedText {
+  std::string_view value;
+  bool ascii;
+};
+// Whether every octet is below 0x80: words at a time, the last one
+// overlapping those before it.
+inline bool is_ascii_only(std::span<const uint8_t> octets) {
+  const uint8_t* const at = octets.data();
+  const size_t n = octets.size();
+  if (n >= 8) {
+    constexpr uint64_t kHighBits = 0x8080808080808080;
+    uint64_t word;
+    for (size_t i = 0; i + 8 < n; i += 8) {
+      std::memcpy(&word, at + i, sizeof word);
+      if (word & kHighBits) return false;
+    }
+    std::memcpy(&word, at + n - 8, sizeof word);
+    return !(word & kHighBits);
+  }
+  if (n >= 4) {
+    uint32_t first, last;
+    std::memcpy(&first, at, sizeof first);
+    std::memcpy(&last, at + n - 4, sizeof last);
+    return !((first | last) & 0x80808080);
+  }
+  uint8_t any = 0;
+  for (size_t i = 0; i < n; ++i) any |= at[i];
+  return !(any & 0x80);
+}
+
+// The octets of a text.
+inline std::span<const uint8_t> as_octets(std::string_view text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+// `value` with its octets scanned.
+ScannedText scanned(std::string_view value);
+
 // Where a program is written: its operations and its texts, the large byte
 // values, and the octets of those the program keeps.
 struct FlatStorage {
@@ -103,9 +142,11 @@ class FlatProgram {
   void integer(const BigInt& value);
   // Magnitude words least significant first, none for zero.
   void integer(bool negative, std::span<const uint64_t> words);
-  void plain_text(std::string_view value);
+  void plain_text(std::string_view value) { plain_text(scanned(value)); }
+  void plain_text(ScannedText value);
   // UTF8String, PrintableString or IA5String (universal tag `tag`).
-  void named_string(uint32_t tag, std::string_view value);
+  void named_string(uint32_t tag, std::string_view value) { named_string(tag, scanned(value)); }
+  void named_string(uint32_t tag, ScannedText value);
   // Byte values: octets borrowed or copied as `keep` says, or made here.
   void buffer(std::span<const uint8_t> octets, Keep keep = Keep::Borrow);
   void buffer(Bytes&& octets);
@@ -114,30 +155,26 @@ class FlatProgram {
   void generalized_time(const DateTime& time, int32_t offset);
   void null() { op(FlatOp::Null); }
   void undefined() { op(FlatOp::Undefined); }
-  // Its registered name or its dotted text.
+  // Its registered name or its dotted text, which are ASCII.
   void oid(std::string_view text);
   // UnknownStringFormat, writing nothing, for a kind with no string type.
   [[nodiscard]] Result<void> set(std::string_view name, std::string_view kind, std::string_view value);
   // The same for a value of universal tag `tag`, whose kind text it names.
-  [[nodiscard]] Result<void> set(std::string_view name, uint32_t tag, std::string_view value);
-  void string_object(std::string_view kind, std::string_view value);
+  [[nodiscard]] Result<void> set(std::string_view name, uint32_t tag, ScannedText value);
+  void string_object(std::string_view kind, std::string_view value) { string_object(kind, scanned(value)); }
+  void string_object(std::string_view kind, ScannedText value);
   void date_object(std::optional<std::string_view> kind, const DateTime& time);
   void bit_string(std::optional<uint8_t> unused_bits, std::span<const uint8_t> bits,
                   Keep keep = Keep::Borrow);
   void bit_string(std::optional<uint8_t> unused_bits, Bytes&& bits);
   // Array or Struct.
-  void open(FlatOp code, uint32_t count) {
-    op(code);
-    u32(count);
-  }
+  void open(FlatOp code, uint32_t count) { record(code, count); }
   void context(std::string_view kind, uint32_t tag);
   // An Array whose count is written once its elements are: the place to
   // give to set_count.
   size_t open_array() {
-    op(FlatOp::Array);
-    const size_t at = ops_.size();
-    u32(0);
-    return at;
+    record(FlatOp::Array, uint32_t{0});
+    return ops_.size() - sizeof(uint32_t);
   }
   void set_count(size_t at, uint32_t count) { std::memcpy(ops_.data() + at, &count, sizeof count); }
 
@@ -171,9 +208,39 @@ class FlatProgram {
     static_assert(std::endian::native == std::endian::little);
     ops_.put_raw(value);
   }
-  void octets(std::span<const uint8_t> bytes);
-  void text(std::string_view value);
-  void millis(const DateTime& time);
+  // An operation code and its fixed operands, with one room check for all.
+  template <typename... Operands>
+  void record(FlatOp code, Operands... operands) {
+    static_assert(std::endian::native == std::endian::little);
+    uint8_t* at = ops_.claim(1 + (sizeof operands + ... + 0));
+    *at++ = static_cast<uint8_t>(code);
+    ((std::memcpy(at, &operands, sizeof operands), at += sizeof operands), ...);
+  }
+  void text(std::string_view value) { text(scanned(value)); }
+  // Inline for ASCII, the texts of nearly every program.
+  void text(ScannedText value) {
+    const uint32_t operand = text_operand(value);
+    u32(operand);
+    text_octets(value, operand);
+  }
+  // An operation whose only operand is a text.
+  void text_record(FlatOp code, ScannedText value) {
+    const uint32_t operand = text_operand(value);
+    record(code, operand);
+    text_octets(value, operand);
+  }
+  // A text operand: its length in UTF-16 code units, or its octet count
+  // marked with kInlineText when it is not well-formed UTF-8.
+  uint32_t text_operand(ScannedText value) {
+    return value.ascii ? static_cast<uint32_t>(value.value.size()) : other_text_operand(value.value);
+  }
+  uint32_t other_text_operand(std::string_view value);
+  // The octets of a text after its operand: with the texts, or in place.
+  void text_octets(ScannedText value, uint32_t operand) {
+    (operand & kInlineText ? ops_ : texts_).append(as_octets(value.value));
+  }
+  static constexpr uint32_t kInlineText = uint32_t{1} << 31;
+  static double millis(const DateTime& time);
   void bytes(FlatOp code, std::span<const uint8_t> octets, Keep keep);
   void made(FlatOp code, std::span<const uint8_t> octets);
 

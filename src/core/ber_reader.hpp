@@ -44,26 +44,32 @@ struct Tlv {
 // of up to two octets that fits, into `out`, as parse_tlv would; false,
 // for any other header (which parse_tlv then reads).
 inline bool delimit_common(ByteView input, Tlv& out) {
-  if (input.size() < 2 || (input[0] & 0x1F) == 0x1F) return false;
+  // The octets are read into locals first: for all the compiler knows, a
+  // store into `out` may change them, and it would read each again.
+  const size_t size = input.size();
+  if (size < 2) return false;
+  const uint8_t id = input[0];
+  if ((id & 0x1F) == 0x1F) return false;
   size_t header = 2;
   size_t length = input[1];
   if (length >= 0x80) {
-    if (length == 0x81 && input.size() >= 3) {
+    if (length == 0x81 && size >= 3) {
       length = input[2];
       header = 3;
-    } else if (length == 0x82 && input.size() >= 4) {
+    } else if (length == 0x82 && size >= 4) {
       length = size_t{input[2]} << 8 | input[3];
       header = 4;
     } else {
       return false;
     }
   }
-  if (length > input.size() - header) return false;
-  out.tag = BerTag{static_cast<BerClass>(input[0] >> 6), static_cast<uint32_t>(input[0] & 0x1F)};
-  out.constructed = (input[0] & 0x20) != 0;
+  if (length > size - header) return false;
+  const uint8_t* const at = input.data();
+  out.tag = BerTag{static_cast<BerClass>(id >> 6), static_cast<uint32_t>(id & 0x1F)};
+  out.constructed = (id & 0x20) != 0;
   out.indefinite = false;
-  out.whole = input.first(header + length);
-  out.contents = input.subspan(header, length);
+  out.whole = ByteView(at, header + length);
+  out.contents = ByteView(at + header, length);
   return true;
 }
 

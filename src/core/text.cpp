@@ -51,12 +51,24 @@ constexpr std::array<bool, 256> kPrintableSet = [] {
 
 constexpr bool in_printable_set(unsigned char c) { return kPrintableSet[c]; }
 
-// No early exit: the usual text passes, and a loop without a branch per
-// octet runs several octets at a time.
+// Eight characters a step with one branch, as names are mostly longer; the
+// last step overlaps those before it.
+bool all_eight_in_printable_set(const unsigned char* c) {
+  return in_printable_set(c[0]) & in_printable_set(c[1]) & in_printable_set(c[2]) & in_printable_set(c[3]) &
+         in_printable_set(c[4]) & in_printable_set(c[5]) & in_printable_set(c[6]) & in_printable_set(c[7]);
+}
+
 bool all_in_printable_set(std::string_view text) {
-  bool all = true;
-  for (char c : text) all &= in_printable_set(static_cast<unsigned char>(c));
-  return all;
+  const auto* c = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  if (n < 8) {
+    for (size_t at = 0; at < n; ++at)
+      if (!in_printable_set(c[at])) return false;
+    return true;
+  }
+  for (size_t at = 0; at + 8 < n; at += 8)
+    if (!all_eight_in_printable_set(c + at)) return false;
+  return all_eight_in_printable_set(c + n - 8);
 }
 
 bool has_non_ascii(std::string_view text) {
@@ -65,9 +77,9 @@ bool has_non_ascii(std::string_view text) {
   return false;
 }
 
-StringType string_type_by(std::string_view text, bool printable) {
+StringType string_type_by(bool printable, bool ascii) {
   if (printable) return StringType::Printable;
-  return has_non_ascii(text) ? StringType::Utf8 : StringType::Ia5;
+  return ascii ? StringType::Ia5 : StringType::Utf8;
 }
 
 void append_utf8(std::string& out, uint32_t cp) {
@@ -247,11 +259,17 @@ bool passes_printable_test(std::string_view text) {
 bool is_printable_string(std::string_view text) { return all_in_printable_set(text); }
 
 StringType natural_string_type(std::string_view text) {
-  return string_type_by(text, passes_printable_test(text));
+  return natural_string_type(text, !has_non_ascii(text));
 }
 
+StringType natural_string_type(std::string_view text, bool ascii) {
+  return string_type_by(passes_printable_test(text), ascii);
+}
+
+// The ASCII scan only when the printable test fails.
 StringType infer_string_kind(std::string_view text) {
-  return string_type_by(text, is_printable_string(text));
+  const bool printable = is_printable_string(text);
+  return string_type_by(printable, printable || !has_non_ascii(text));
 }
 
 namespace {

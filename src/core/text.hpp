@@ -45,6 +45,8 @@ enum class StringType : uint8_t { Utf8 = 12, Printable = 19, Ia5 = 22 };
 // Printable when the lenient test passes, else UTF-8 when a character is above
 // U+007F, else IA5.
 StringType natural_string_type(std::string_view text);
+// The same for a text already known to be all ASCII or not.
+StringType natural_string_type(std::string_view text, bool ascii);
 // The same decision with the strict printable test, for encoding.
 StringType infer_string_kind(std::string_view text);
 

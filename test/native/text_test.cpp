@@ -142,6 +142,14 @@ TEST(Text, StringTypes) {
        true, false, P, U},
       {"a\xC3\xA9", false, false, U, U},  // ... but not a later one.
       {"a*", false, false, I, I},
+      // Eight characters a step, the last step overlapping: a character
+      // outside the set is found in every place.
+      {"abcdefg*", false, false, I, I},
+      {"*bcdefgh", false, false, I, I},
+      {"abcdefgh*", false, false, I, I},
+      {"abcdefghijklmn*p", false, false, I, I},
+      {"abcdefghijklmnopq", true, true, P, P},
+      {"abcdefghijklmnop\xC3\xA9", false, false, U, U},
   };
   for (const auto& row : kRows) {
     SCOPED_TRACE(row.text);

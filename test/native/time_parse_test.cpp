@@ -28,6 +28,15 @@ TEST(TimeParse, Patterns) {
       {"20161231235960Z", G, "1483228799.1000000000"},            // Leap second.
       {"20161231235960.5Z", G, "1483228799.1500000000"},
       {"00010101000000Z", G, "-62135596800.0"},
+      // The plain forms, read two digits at a time, against the scanner's rules.
+      {"000229120000Z", U, "951825600.0"},            // 2000 is a leap year.
+      {"161231235960Z", U, "1483228799.1000000000"},  // Leap second.
+      {"20161231235960Z", N, "1483228799.1000000000"},
+      {"010229120000Z", U, "error:input is out of range"},
+      {"99123123595:Z", U, "error:input contains invalid characters"},  // ':' follows '9'.
+      {"9912312359/9Z", U, "error:input contains invalid characters"},  // '/' precedes '0'.
+      {"2024022912000\x80Z", G, "error:input contains invalid characters"},
+      {"991231235959z", U, "error:input contains invalid characters"},
       {"20240229120000Z", N, "1709208000.0"},
       {"9912312359Z", U, "error:input contains invalid characters"},  // No seconds.
       {"991231235959", U, "error:premature end of input"},            // No Z.

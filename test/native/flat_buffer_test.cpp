@@ -1,0 +1,50 @@
+#include "addon/flat_buffer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "addon/flat_tree.hpp"
+
+namespace asn1::addon {
+namespace {
+
+// Short runs are copied in words from both ends: every length across the
+// word sizes lands whole, right after what came before.
+TEST(AppendBuffer, AppendsRunsOfEveryLength) {
+  for (size_t n = 0; n <= 40; ++n) {
+    SCOPED_TRACE(n);
+    std::vector<uint8_t> run(n);
+    for (size_t i = 0; i < n; ++i) run[i] = static_cast<uint8_t>(i + 1);
+    AppendBuffer buffer;
+    buffer.put(0xEE);
+    buffer.append(run);
+    buffer.put(0xFF);
+    std::vector<uint8_t> expected{0xEE};
+    expected.insert(expected.end(), run.begin(), run.end());
+    expected.push_back(0xFF);
+    EXPECT_TRUE(std::ranges::equal(buffer.bytes(), expected));
+  }
+}
+
+// The scan reads words from both ends: a high octet at any place of a text
+// of any length is found, and nothing outside the text is read.
+TEST(ScannedText, FindsAHighOctetAtAnyPlace) {
+  for (size_t n = 0; n <= 20; ++n) {
+    SCOPED_TRACE(n);
+    std::vector<uint8_t> text(n, 'a');
+    EXPECT_TRUE(is_ascii_only(text));
+    for (size_t at = 0; at < n; ++at) {
+      text[at] = 0x80;
+      EXPECT_FALSE(is_ascii_only(text)) << "high octet at " << at;
+      text[at] = 0x7F;
+      EXPECT_TRUE(is_ascii_only(text)) << "0x7F at " << at;
+      text[at] = 'a';
+    }
+  }
+}
+
+}  // namespace
+}  // namespace asn1::addon

@@ -1,0 +1,58 @@
+#include "addon/flat_decode.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "addon/flat_tree.hpp"
+#include "test_support.hpp"
+
+namespace asn1::addon {
+namespace {
+
+// Decoding straight into the program writes what the tree flattened does,
+// or fails alike, where the direct way takes shortcuts: a name attribute's
+// value whose ASCII rules a type out before the printable test, strings
+// scanned once, the plain time forms.
+TEST(FlatDecode, WritesWhatTheTreeDoes) {
+  struct Row {
+    const char* name;
+    const char* der;
+    bool decodes;
+  };
+  static const Row kRows[] = {
+      {"UTF8String, ASCII: a string object", "310c300a06035504030c03616263", true},
+      {"UTF8String, first character skipped by the printable test", "310d300b06035504030c04c3a96263", true},
+      {"UTF8String, not ASCII: plain text", "310d300b06035504030c0461c3a962", true},
+      {"IA5String with '@'", "310c300a06035504031603614062", true},
+      {"IA5String, printable", "310c300a06035504031603616263", true},
+      {"IA5String, not ASCII", "310d300b060355040316046162c3a9", true},
+      {"PrintableString", "310c300a06035504031303616263", true},
+      {"PrintableString outside its set", "310c300a06035504031303612a62", true},
+      {"both times, leap seconds in the plain forms",
+       "3020170d3136313233313233353936305a180f32303136313233313233353935395a", true},
+      {"a time that is not the plain form", "170d39393132333132333539353a5a", false},
+      {"a UTF8String alone", "0c0461c3a962", true},
+      {"a BMPString, converted", "1e0400610062", true},
+      {"a UTF8String that is not UTF-8", "0c0361ff62", false},
+  };
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.name);
+    const Bytes der = test::hex(row.der);
+    FlatProgram direct_program(der.size()), tree_program(der.size());
+    Nesting nesting;
+    const Result<void> direct = decode_flat(classify_view(der), nesting, direct_program);
+    auto tree = decode_record(classify_view(der));
+    const Result<void> flattened = tree ? tree_program.add(*tree) : Result<void>(tree.failure());
+    ASSERT_EQ(direct.ok(), row.decodes);
+    ASSERT_EQ(flattened.ok(), row.decodes);
+    if (!row.decodes) {
+      EXPECT_EQ(direct.failure().display(), flattened.failure().display());
+      continue;
+    }
+    EXPECT_TRUE(std::ranges::equal(direct_program.finish(), tree_program.finish()));
+  }
+}
+
+}  // namespace
+}  // namespace asn1::addon
