@@ -730,8 +730,7 @@ class PlanWriter {
 
   // The octets of a Bytes or BitString step.
   std::span<const uint8_t> octets_of(const Step& step) const {
-    return step.integer == kNotKept ? step.octets()
-                                    : kept_[static_cast<size_t>(step.integer)];
+    return step.integer == kNotKept ? step.octets() : kept_[static_cast<size_t>(step.integer)];
   }
 
   Plan& plan_;
@@ -747,13 +746,15 @@ class PlanWriter {
 
 }  // namespace
 
-Result<WrittenValue> encode_value_program(std::span<const uint8_t> program, std::span<const std::span<const uint8_t>> kept) {
+Result<WrittenValue> encode_value_program(std::span<const uint8_t> program,
+                                          std::span<const std::span<const uint8_t>> kept) {
   std::span<const Gap> gaps;
   return encode_value_program(program, kept, KeptOctets::Copied, gaps);
 }
 
-Result<WrittenValue> encode_value_program(std::span<const uint8_t> program, std::span<const std::span<const uint8_t>> kept,
-                                          KeptOctets mode, std::span<const Gap>& gaps) {
+Result<WrittenValue> encode_value_program(std::span<const uint8_t> program,
+                                          std::span<const std::span<const uint8_t>> kept, KeptOctets mode,
+                                          std::span<const Gap>& gaps) {
   Plan& plan = thread_plan;
   ProgramReader reader(program, kept, plan);
   ASN1_TRY(reader.node());
@@ -775,8 +776,8 @@ NodeCheck check_value_node(std::span<const uint8_t> program) {
   return {true, oid_refs.number(oid.text, *oid.tlv)};
 }
 
-void fill_gaps(std::span<const uint8_t> der, std::span<const Gap> gaps, std::span<const std::span<const uint8_t>> kept,
-               uint8_t* out) {
+void fill_gaps(std::span<const uint8_t> der, std::span<const Gap> gaps,
+               std::span<const std::span<const uint8_t>> kept, uint8_t* out) {
   size_t at = 0;
   for (const Gap& gap : gaps) {
     std::memcpy(out + at, der.data() + at, gap.offset - at);

@@ -48,7 +48,8 @@ Result<BorrowedBuffer> BorrowedBuffer::borrow(napi_env env, napi_value buffer) {
 }
 
 Result<napi_value> BorrowedBuffer::buffer() const {
-  return call_out<napi_value>("Failed to get a Buffer from its reference", napi_get_reference_value, env_, ref_);
+  return call_out<napi_value>("Failed to get a Buffer from its reference", napi_get_reference_value, env_,
+                              ref_);
 }
 
 BorrowedBuffer::BorrowedBuffer(BorrowedBuffer&& other) noexcept
