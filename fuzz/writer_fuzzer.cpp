@@ -131,8 +131,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   check(!bridge::keep_for_conversion(strings.empty() ? Bytes() : strings[0]).ok());
   bridge::KeptScope scope;
   for (const Bytes& string : strings) check(bridge::keep_for_conversion(string).ok());
-  const std::span<const Bytes> kept = scope.kept();
-  check(std::ranges::equal(kept, strings));
+  const std::span<const std::span<const uint8_t>> kept = scope.kept();
+  check(std::equal(kept.begin(), kept.end(), strings.begin(), strings.end(),
+                   [](auto view, const Bytes& string) { return std::ranges::equal(view, string); }));
   const std::span<const uint8_t> program(bytes + 1, size - 1);
   // The reader's check of one node (its `verify`) passes every program the
   // writer reads, refused or not.
@@ -154,9 +155,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   }
   check(filled == der);
   // Filled by the writer from the strings as the conversion hands them on.
-  const std::vector<Bytes> held = scope.take();
+  const bridge::KeptStrings held = scope.take();
   Bytes filled_by_writer(der.size());
-  bridge::fill_gaps(left_out->der, gaps, held, filled_by_writer.data());
+  bridge::fill_gaps(left_out->der, gaps, held.views, filled_by_writer.data());
   check(filled_by_writer == der);
   check(is_der(der, 0));
   if (der.empty()) return 0;

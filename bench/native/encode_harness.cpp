@@ -24,7 +24,7 @@ namespace {
 
 struct Value {
   std::span<const uint8_t> program;
-  std::vector<asn1::Bytes> kept;
+  std::vector<std::span<const uint8_t>> kept;  // views of the input
 };
 
 // Splits the input into values; nothing when it does not follow the format.
@@ -53,7 +53,7 @@ std::optional<std::vector<Value>> read_values(std::span<const uint8_t> input) {
       auto size = u32();
       auto octets = size ? take(*size) : std::nullopt;
       if (!octets) return std::nullopt;
-      value.kept.emplace_back(octets->begin(), octets->end());
+      value.kept.push_back(*octets);
     }
     values.push_back(std::move(value));
   }

@@ -3,8 +3,10 @@
 // builds such an instance from native code.
 #include "addon/encoder_class.hpp"
 
+#include <cstring>
 #include <memory>
 
+#include "addon/der_parts.hpp"
 #include "addon/exports.hpp"
 #include "addon/from_js.hpp"
 #include "addon/instance_store.hpp"
@@ -22,10 +24,12 @@ thread_local Bytes whole_der;
 
 // The instance's DER as a one-byte string or, when large, an ArrayBuffer,
 // each large byte string copied straight from where the reader's copy of it
-// is kept; null when the writer refused the value.
+// is kept, or as its parts when byte strings were lent; null when the writer
+// refused the value.
 Result<napi_value> encoded(napi_env env, const std::optional<EncodedValue>& der) {
   if (!der) return js::make_null(env);
   if (der->gaps.empty()) return keep_octets(env, der->der);
+  if (!der->lent.empty()) return keep_parts(env, *der);
   if (der->size() >= kLargeKept)
     return js::make_arraybuffer(env, der->size(), [&](uint8_t* out) { der->copy_to(out); });
   whole_der.resize(der->size());
@@ -33,20 +37,34 @@ Result<napi_value> encoded(napi_env env, const std::optional<EncodedValue>& der)
   return js::make_latin1_string(env, whole_der);
 }
 
-// Where the DER of an instance is copied out of its string: kept per thread
+// Where the DER of an instance is copied out of its strings: kept per thread
 // for the next call, and small, since strings hold less than kLargeKept.
 thread_local Bytes der_copy;
 
-// What `use` makes of the DER of the instance; every reason of the writer is
-// reported as InvalidDataEncoding.
+// What `use` makes of the pieces of the DER of the instance; every reason of
+// the writer is reported as InvalidDataEncoding.
 template <typename Use>
 Result<napi_value> with_encoded_self(napi_env env, napi_value self, Use&& use) {
   ASN1_TRY_ASSIGN(napi_value der, kept(env, InstanceStore::Encoder, self));
   ASN1_TRY_ASSIGN(napi_valuetype type, js::type_of(env, der));
   if (type == napi_undefined) return js::unwrap_failure<Encoder>();
   if (type == napi_null) return ErrorKind::InvalidDataEncoding;
-  ASN1_TRY_ASSIGN(const auto octets, kept_octets(env, der, type, der_copy));
-  return use(octets);
+  ASN1_TRY_ASSIGN(const auto pieces, kept_der_pieces(env, der, type, der_copy));
+  return use(pieces);
+}
+
+// The pieces of a DER one after another.
+size_t joined_size(std::span<const std::span<const uint8_t>> pieces) {
+  size_t size = 0;
+  for (const auto piece : pieces) size += piece.size();
+  return size;
+}
+void join(std::span<const std::span<const uint8_t>> pieces, uint8_t* out) {
+  for (const auto piece : pieces) {
+    if (piece.empty()) continue;
+    std::memcpy(out, piece.data(), piece.size());
+    out += piece.size();
+  }
 }
 
 napi_value encoder_constructor(napi_env env, napi_callback_info info) {
@@ -66,15 +84,19 @@ napi_value to_ber(napi_env env, napi_callback_info info) {
     ASN1_TRY_ASSIGN(auto call, js::read_call<1>(env, info));
     // The flag has no effect; only its reading can fail.
     ASN1_TRY(js::read_unchecked_optional_bool_arg(env, call.args[0]));
-    return with_encoded_self(env, call.self,
-                             [&](std::span<const uint8_t> der) { return js::make_arraybuffer(env, der); });
+    return with_encoded_self(env, call.self, [&](std::span<const std::span<const uint8_t>> pieces) {
+      return js::make_arraybuffer(env, joined_size(pieces), [&](uint8_t* out) { join(pieces, out); });
+    });
   });
 }
 
 napi_value to_base64(napi_env env, napi_callback_info info) {
   return js::entry_point(env, [&]() -> Result<napi_value> {
     ASN1_TRY_ASSIGN(auto call, js::read_call<0>(env, info));
-    return with_encoded_self(env, call.self, [&](std::span<const uint8_t> der) {
+    return with_encoded_self(env, call.self, [&](std::span<const std::span<const uint8_t>> pieces) {
+      if (pieces.size() == 1) return js::make_string(env, base64_encode(pieces[0]));
+      Bytes der(joined_size(pieces));
+      join(pieces, der.data());
       return js::make_string(env, base64_encode(der));
     });
   });

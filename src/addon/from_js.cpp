@@ -62,13 +62,39 @@ napi_value property_names(napi_env env, napi_callback_info info) {
   });
 }
 
+// The lent strings of each conversion running on this thread, innermost
+// last, beside the bridge's list of its kept strings.
+thread_local std::vector<std::vector<LentString>> open_lent;
+
+// Opens a conversion's list of lent strings and closes it however the
+// conversion ends.
+class LentScope {
+ public:
+  LentScope() { open_lent.emplace_back(); }
+  ~LentScope() { open_lent.pop_back(); }
+  LentScope(const LentScope&) = delete;
+  LentScope& operator=(const LentScope&) = delete;
+
+  std::vector<LentString> take() const { return std::move(open_lent.back()); }
+};
+
+// Copies `bytes` into a Buffer of its own, lent to the innermost conversion.
+Result<void> lend(napi_env env, std::span<const uint8_t> bytes) {
+  if (open_lent.empty()) return bridge::corrupt_program();
+  ASN1_TRY_ASSIGN(napi_value copy, js::make_buffer(env, bytes));
+  ASN1_TRY_ASSIGN(auto buffer, js::BorrowedBuffer::borrow(env, copy));
+  ASN1_TRY_ASSIGN(const size_t kept, bridge::lend_for_conversion(buffer.bytes()));
+  open_lent.back().push_back({kept, std::move(buffer)});
+  return {};
+}
+
 // keep(view): copies the view's octets as they are now, for the tree of the
 // innermost conversion.
 napi_value keep(napi_env env, napi_callback_info info) {
   return js::entry_point(env, [&]() -> Result<napi_value> {
     ASN1_TRY_ASSIGN(auto call, js::read_call<1>(env, info));
     ASN1_TRY_ASSIGN(auto bytes, uint8_array_bytes(env, call.args[0]));
-    ASN1_TRY(bridge::keep_for_conversion(bytes));
+    ASN1_TRY(bytes.size() >= kLentFrom ? lend(env, bytes) : bridge::keep_for_conversion(bytes));
     return js::make_undefined(env);
   });
 }
@@ -110,17 +136,18 @@ Result<void> install_from_js(napi_env env) {
   return {};
 }
 
-void EncodedValue::copy_to(uint8_t* out) const { bridge::fill_gaps(der, gaps, kept, out); }
+void EncodedValue::copy_to(uint8_t* out) const { bridge::fill_gaps(der, gaps, kept.views, out); }
 
 Result<std::optional<EncodedValue>> der_from_js(napi_env env, napi_value value) {
   bridge::KeptScope scope;
+  LentScope lent;
   ASN1_TRY_ASSIGN(napi_value program, js::call_script(env, kReaderSlot, {&value, 1}));
   ASN1_TRY_ASSIGN(auto bytes, uint8_array_bytes(env, program));
   std::span<const bridge::Gap> gaps;
   ASN1_TRY_ASSIGN(auto written,
                   bridge::encode_value_program(bytes, scope.kept(), bridge::KeptOctets::LeftOut, gaps));
   if (written.refusal) return std::optional<EncodedValue>();
-  return std::optional<EncodedValue>(EncodedValue{written.der, gaps, scope.take()});
+  return std::optional<EncodedValue>(EncodedValue{written.der, gaps, scope.take(), lent.take()});
 }
 
 }  // namespace asn1::addon

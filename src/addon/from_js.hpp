@@ -8,14 +8,27 @@
 #include <span>
 #include <vector>
 
+#include "bridge/kept_octets.hpp"
 #include "bridge/value_program.hpp"
 #include "core/model.hpp"
 #include "core/result.hpp"
+#include "napi/values.hpp"
 
 namespace asn1::addon {
 
 // Compiles the value reader into the environment, after the materialiser.
 [[nodiscard]] Result<void> install_from_js(napi_env env);
+
+// Kept byte strings from this size on are copied into Buffers of their own,
+// which the instance can keep as they are.
+constexpr size_t kLentFrom = size_t{1} << 20;
+
+// A kept byte string copied into a Buffer of its own: its place among the
+// kept strings, and the Buffer, held until the value is dropped.
+struct LentString {
+  size_t kept;
+  js::BorrowedBuffer buffer;
+};
 
 // The DER of a JavaScript value, with gaps where the byte strings the
 // reader copied out of large views go, so that each is copied once more
@@ -24,7 +37,8 @@ namespace asn1::addon {
 struct EncodedValue {
   std::span<const uint8_t> der;
   std::span<const bridge::Gap> gaps;
-  std::vector<Bytes> kept;  // what the gaps name
+  bridge::KeptStrings kept;      // what the gaps name
+  std::vector<LentString> lent;  // those of them in Buffers, in order
 
   size_t size() const { return der.size(); }
   // Copies the whole DER to `out`, which has room for size() octets.

@@ -5,7 +5,8 @@
 namespace asn1::bridge {
 namespace {
 
-thread_local std::vector<std::vector<Bytes>> open_conversions;
+// A copy moves its octets with it, so the views stay where they point.
+thread_local std::vector<KeptStrings> open_conversions;
 
 }  // namespace
 
@@ -13,14 +14,22 @@ KeptScope::KeptScope() { open_conversions.emplace_back(); }
 
 KeptScope::~KeptScope() { open_conversions.pop_back(); }
 
-std::span<const Bytes> KeptScope::kept() const { return open_conversions.back(); }
+std::span<const std::span<const uint8_t>> KeptScope::kept() const { return open_conversions.back().views; }
 
-std::vector<Bytes> KeptScope::take() const { return std::move(open_conversions.back()); }
+KeptStrings KeptScope::take() const { return std::move(open_conversions.back()); }
 
 Result<void> keep_for_conversion(std::span<const uint8_t> octets) {
   if (open_conversions.empty()) return corrupt_program();
-  open_conversions.back().emplace_back(octets.begin(), octets.end());
+  KeptStrings& strings = open_conversions.back();
+  strings.views.push_back(strings.copies.emplace_back(octets.begin(), octets.end()));
   return {};
+}
+
+Result<size_t> lend_for_conversion(std::span<const uint8_t> octets) {
+  if (open_conversions.empty()) return corrupt_program();
+  auto& views = open_conversions.back().views;
+  views.push_back(octets);
+  return views.size() - 1;
 }
 
 }  // namespace asn1::bridge

@@ -13,6 +13,13 @@
 
 namespace asn1::bridge {
 
+// One conversion's kept byte strings: a view of each, in the order they were
+// kept, and the copies that the views of copied strings show.
+struct KeptStrings {
+  std::vector<std::span<const uint8_t>> views;
+  std::vector<Bytes> copies;
+};
+
 // Opens a conversion's list of kept byte strings and closes it however the
 // conversion ends.
 class KeptScope {
@@ -23,13 +30,18 @@ class KeptScope {
   KeptScope& operator=(const KeptScope&) = delete;
 
   // This conversion's strings so far, in the order they were kept.
-  std::span<const Bytes> kept() const;
+  std::span<const std::span<const uint8_t>> kept() const;
   // The same, moved out for the caller to hold.
-  std::vector<Bytes> take() const;
+  KeptStrings take() const;
 };
 
 // Keeps a copy of `octets` for the innermost conversion; the corrupt-program
 // failure when no conversion is open.
 [[nodiscard]] Result<void> keep_for_conversion(std::span<const uint8_t> octets);
+
+// Keeps `octets` where they lie, which the caller holds unchanged until the
+// conversion's DER is written: their place among the conversion's kept
+// strings, or the corrupt-program failure when no conversion is open.
+[[nodiscard]] Result<size_t> lend_for_conversion(std::span<const uint8_t> octets);
 
 }  // namespace asn1::bridge

@@ -244,7 +244,7 @@ OidMemo::Entry oid_tlv(std::span<const uint32_t> arcs) {
 // not Results, since a program is hundreds of reads.
 class ProgramReader {
  public:
-  ProgramReader(std::span<const uint8_t> program, std::span<const Bytes> kept, Plan& plan)
+  ProgramReader(std::span<const uint8_t> program, std::span<const std::span<const uint8_t>> kept, Plan& plan)
       : rest_(program), kept_(kept), plan_(plan), memo_(oid_memo) {
     plan_.reset();
   }
@@ -613,7 +613,7 @@ class ProgramReader {
   }
 
   std::span<const uint8_t> rest_;
-  std::span<const Bytes> kept_;
+  std::span<const std::span<const uint8_t>> kept_;
   size_t kept_used_ = 0;
   Plan& plan_;
   OidMemo& memo_;  // taken once: each use of a thread_local may cost a call
@@ -626,7 +626,7 @@ class ProgramReader {
 // the members of the value opened before them end.
 class PlanWriter {
  public:
-  PlanWriter(Plan& plan, std::span<const Bytes> kept, KeptOctets mode)
+  PlanWriter(Plan& plan, std::span<const std::span<const uint8_t>> kept, KeptOctets mode)
       : plan_(plan), kept_(kept), out_(plan.out), mode_(mode) {}
 
   // The DER, held by the plan's writer.
@@ -730,12 +730,11 @@ class PlanWriter {
 
   // The octets of a Bytes or BitString step.
   std::span<const uint8_t> octets_of(const Step& step) const {
-    return step.integer == kNotKept ? step.octets()
-                                    : std::span<const uint8_t>(kept_[static_cast<size_t>(step.integer)]);
+    return step.integer == kNotKept ? step.octets() : kept_[static_cast<size_t>(step.integer)];
   }
 
   Plan& plan_;
-  std::span<const Bytes> kept_;
+  std::span<const std::span<const uint8_t>> kept_;
   DerWriter& out_;
   KeptOctets mode_;
   // Where the members of each value open around the next step began: one
@@ -747,13 +746,15 @@ class PlanWriter {
 
 }  // namespace
 
-Result<WrittenValue> encode_value_program(std::span<const uint8_t> program, std::span<const Bytes> kept) {
+Result<WrittenValue> encode_value_program(std::span<const uint8_t> program,
+                                          std::span<const std::span<const uint8_t>> kept) {
   std::span<const Gap> gaps;
   return encode_value_program(program, kept, KeptOctets::Copied, gaps);
 }
 
-Result<WrittenValue> encode_value_program(std::span<const uint8_t> program, std::span<const Bytes> kept,
-                                          KeptOctets mode, std::span<const Gap>& gaps) {
+Result<WrittenValue> encode_value_program(std::span<const uint8_t> program,
+                                          std::span<const std::span<const uint8_t>> kept, KeptOctets mode,
+                                          std::span<const Gap>& gaps) {
   Plan& plan = thread_plan;
   ProgramReader reader(program, kept, plan);
   ASN1_TRY(reader.node());
@@ -775,12 +776,12 @@ NodeCheck check_value_node(std::span<const uint8_t> program) {
   return {true, oid_refs.number(oid.text, *oid.tlv)};
 }
 
-void fill_gaps(std::span<const uint8_t> der, std::span<const Gap> gaps, std::span<const Bytes> kept,
-               uint8_t* out) {
+void fill_gaps(std::span<const uint8_t> der, std::span<const Gap> gaps,
+               std::span<const std::span<const uint8_t>> kept, uint8_t* out) {
   size_t at = 0;
   for (const Gap& gap : gaps) {
     std::memcpy(out + at, der.data() + at, gap.offset - at);
-    const Bytes& octets = kept[gap.kept];
+    const std::span<const uint8_t> octets = kept[gap.kept];
     if (!octets.empty()) std::memcpy(out + gap.offset, octets.data(), octets.size());
     at = gap.offset + octets.size();
   }

@@ -42,16 +42,16 @@ enum class KeptOctets { Copied, LeftOut };
 // string must be used once, in order. The DER is held for the caller until
 // the next program is read on this thread.
 [[nodiscard]] Result<WrittenValue> encode_value_program(std::span<const uint8_t> program,
-                                                        std::span<const Bytes> kept);
+                                                        std::span<const std::span<const uint8_t>> kept);
 // The same, with the kept byte strings left out when `mode` says so; the
 // gaps, in order, are valid with the DER.
 [[nodiscard]] Result<WrittenValue> encode_value_program(std::span<const uint8_t> program,
-                                                        std::span<const Bytes> kept, KeptOctets mode,
-                                                        std::span<const Gap>& gaps);
+                                                        std::span<const std::span<const uint8_t>> kept,
+                                                        KeptOctets mode, std::span<const Gap>& gaps);
 // Writes the DER whole to `out`, which has room for der.size() octets: the
 // octets around the gaps as they are, each gap from its kept byte string.
-void fill_gaps(std::span<const uint8_t> der, std::span<const Gap> gaps, std::span<const Bytes> kept,
-               uint8_t* out);
+void fill_gaps(std::span<const uint8_t> der, std::span<const Gap> gaps,
+               std::span<const std::span<const uint8_t>> kept, uint8_t* out);
 // The failure of a program that does not follow the format.
 [[nodiscard]] HostError corrupt_program();
 // What the reader's check of one node (its `verify`) finds.

@@ -47,6 +47,11 @@ Result<BorrowedBuffer> BorrowedBuffer::borrow(napi_env env, napi_value buffer) {
   return BorrowedBuffer(env, ref, {static_cast<const uint8_t*>(data), length});
 }
 
+Result<napi_value> BorrowedBuffer::buffer() const {
+  return call_out<napi_value>("Failed to get a Buffer from its reference", napi_get_reference_value, env_,
+                              ref_);
+}
+
 BorrowedBuffer::BorrowedBuffer(BorrowedBuffer&& other) noexcept
     : env_(other.env_), ref_(other.ref_), bytes_(other.bytes_) {
   other.ref_ = nullptr;

@@ -32,6 +32,8 @@ class BorrowedBuffer {
   BorrowedBuffer& operator=(BorrowedBuffer&&) = delete;
   ~BorrowedBuffer();
   std::span<const uint8_t> bytes() const { return bytes_; }
+  // The Buffer borrowed.
+  [[nodiscard]] Result<napi_value> buffer() const;
 
  private:
   BorrowedBuffer(napi_env env, napi_ref ref, std::span<const uint8_t> bytes)

@@ -3,7 +3,7 @@
 // every extraction method on matching and mismatching input, and receivers.
 const test = require('node:test');
 const assert = require('node:assert');
-const { ASN1Decoder, Asn1Iterator, ASN1toJS } = require('../../lib');
+const { ASN1Decoder, Asn1Iterator, ASN1toJS, JStoASN1 } = require('../../lib');
 
 const hex = (text) => Buffer.from(text, 'hex');
 const ascii = (text) => Buffer.from(text, 'latin1').toString('hex');
@@ -190,6 +190,7 @@ test('large results made in a synchronous loop are not held until the loop turns
   for (const [name, run] of [
     ['intoBuffer of 1 MiB', () => decoder.intoBuffer()],
     ['ASN1toJS of a program of 1.8 MB', () => ASN1toJS(sequence)],
+    ['JStoASN1 of 1 MiB, toBER', () => JStoASN1([payload]).toBER()],
   ]) {
     const before = process.memoryUsage().rss;
     for (let i = 0; i < 300; i++) run();

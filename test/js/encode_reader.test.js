@@ -68,7 +68,8 @@ test('getters see a conversion started inside them through', () => {
 });
 
 test('bytes are taken as they are when read, however large, before later getters run', () => {
-  for (const size of [8, 1024, 70000]) {
+  // Short views go into the program, longer ones are copied out, the longest into Buffers of their own.
+  for (const size of [8, 1024, 70000, 1 << 20]) {
     const first = Buffer.alloc(size, 1);
     const second = new Uint8Array(size).fill(2);
     const later = { type: 'bitstring', value: second, get unusedBits() { first.fill(3); return 0; } };

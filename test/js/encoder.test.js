@@ -8,7 +8,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
-const { JStoASN1, ASN1Encoder, ASN1Decoder } = require('../../lib');
+const { JStoASN1, ASN1Encoder, ASN1Decoder, ASN1toJS } = require('../../lib');
 
 const hex = (arrayBuffer) => Buffer.from(arrayBuffer).toString('hex');
 
@@ -58,6 +58,27 @@ test('a large value keeps the octets its byte strings had when read, however oft
   const other = Buffer.from(next.toBER());
   assert.strictEqual(other.subarray(0, 10).toString('hex'), '30832000050483200000');
   assert.ok(other.subarray(10).every((octet) => octet === 0xcd));
+});
+
+test('a large value keeps its longest byte strings apart and hands out the DER around them whole', () => {
+  const longest = Buffer.alloc(1 << 20, 0xab);
+  const copied = Buffer.alloc(2000, 0xcd);
+  // More than 1 MiB of DER between the longest two, in views short enough to go into the program.
+  const many = Array.from({ length: 1100 }, (_, i) => Buffer.alloc(1000, i));
+  const value = [copied, longest, many, copied, longest, 'end'];
+  const kept = JStoASN1(value);
+  longest.fill(0);
+  copied.fill(0);
+  const first = kept.toBER();
+  const second = kept.toBER();
+  assert.notStrictEqual(first, second);
+  assert.ok(Buffer.from(first).equals(Buffer.from(second)));
+  assert.deepStrictEqual(ASN1toJS(Buffer.from(first)), [Buffer.alloc(2000, 0xcd), Buffer.alloc(1 << 20, 0xab),
+    many, Buffer.alloc(2000, 0xcd), Buffer.alloc(1 << 20, 0xab), 'end']);
+  assert.strictEqual(kept.toBase64(), Buffer.from(first).toString('base64'));
+  // What one caller does to its copy, the next one does not see.
+  new Uint8Array(first).fill(1);
+  assert.ok(Buffer.from(kept.toBER()).equals(Buffer.from(second)));
 });
 
 test('the constructor converts its one argument; undefined is allowed there', () => {

@@ -26,7 +26,8 @@ double millis(int64_t y, unsigned mo, unsigned d, unsigned h = 0, unsigned mi = 
 
 // "DER <hex>", "refused <kind>" or "failed <display text>".
 std::string outcome(const P& program, std::span<const Bytes> kept = {}) {
-  auto written = encode_value_program(program.bytes(), kept);
+  const std::vector<std::span<const uint8_t>> views(kept.begin(), kept.end());
+  auto written = encode_value_program(program.bytes(), views);
   if (!written) return "failed " + written.failure().display();
   if (written->refusal) return "refused " + std::string(error_kind_name(*written->refusal));
   return "DER " + test::hex_of(Bytes(written->der.begin(), written->der.end()));
