@@ -141,8 +141,10 @@ class Flattener {
   Keep keep_;
 };
 
-// Octets of the head: the text encoding and the offset of the texts.
-constexpr size_t kHeadSize = 5;
+// Octets of the head: the text encoding, the offset of the texts and the
+// size of the whole program, which the materialiser reads from it rather
+// than from an argument of its own.
+constexpr size_t kHeadSize = 9;
 
 thread_local FlatStorage thread_storage;
 
@@ -350,6 +352,8 @@ std::span<const uint8_t> FlatProgram::finish() {
   std::memcpy(ops_.data() + 1, &texts_at, sizeof texts_at);
   ops_.append(texts_.bytes());
   texts_.clear();
+  const auto size = static_cast<uint32_t>(ops_.size());
+  std::memcpy(ops_.data() + 5, &size, sizeof size);
   return ops_.bytes();
 }
 

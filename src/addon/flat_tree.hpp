@@ -113,8 +113,9 @@ struct FlatStorage {
   bool busy = false;
 };
 
-// A program being written. Its head is the text encoding (one octet) and the
-// offset of the texts (u32); the operations follow, then the texts. One
+// A program being written. Its head is the text encoding (one octet), the
+// offset of the texts and the size of the program (u32 each); the operations
+// follow, then the texts. One
 // storage per thread is reused, so that a program costs no allocation once
 // that storage has grown (blocks of a few KiB are past what the allocator
 // caches per thread); a program written while it is in use has its own.

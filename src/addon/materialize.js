@@ -27,6 +27,9 @@
   const NativeArray = Array;
   const NativeError = Error;
   const kHandCopyLimit = 32;
+  // The head: the text encoding (u8), the offset of the texts and the size
+  // of the program (u32 each).
+  const kHeadSize = 9;
   // A double is read as its two words (low first, as the addon writes them)
   // through these: a DataView per call, and the Buffer's .buffer it needs,
   // cost more than the decoding of a small input.
@@ -200,20 +203,23 @@
     }
   }
 
-  // The program is the first `length` octets of a Buffer the addon reuses
-  // from call to call: nothing handed out may point into it, and it is only
-  // ever passed to the built-ins taken above. `made` holds the large byte
-  // values, made by the addon (an Array without holes), or is undefined.
-  return function materialize(programOctets, length, madeValues) {
-    if (!(length >= 5 && length <= typedArrayLength(programOctets))) corrupt();
+  // The program is the first octets of a Buffer the addon reuses from call
+  // to call, as many as its head says: nothing handed out may point into
+  // it, and it is only ever passed to the built-ins taken above. `made`
+  // holds the large byte values, made by the addon (an Array without
+  // holes), or is undefined (left out) when there are none.
+  return function materialize(programOctets, madeValues) {
+    if (!(typedArrayLength(programOctets) >= kHeadSize)) corrupt();
     const outerProgram = program, outerBuffer = programBuffer, outerOffset = programOffset, outerMade = made;
     const outerAt = at, outerTextsAt = textsAt, outerTexts = texts, outerTextAt = textAt;
     try {
       program = programOctets;
+      const length = wordAt(5);
+      if (!(length >= kHeadSize && length <= typedArrayLength(program))) corrupt();
       made = madeValues;
       programBuffer = typedArrayBuffer(program);
       programOffset = typedArrayOffset(program);
-      at = 5;
+      at = kHeadSize;
       textAt = 0;
       // The texts, decoded at once; each text operand is a length in UTF-16
       // code units cut from them in order (substring is cheap, a decoding

@@ -16,9 +16,8 @@ namespace {
 constexpr size_t kMaterializerSlot = 0;
 
 // The JavaScript objects of the program's Made values, in an Array, each
-// copied once from where its octets lie; undefined when there are none.
+// copied once from where its octets lie.
 Result<napi_value> made_values(napi_env env, std::span<const MadeBytes> made) {
-  if (made.empty()) return js::make_undefined(env);
   ASN1_TRY_ASSIGN(napi_value values, js::make_array(env, made.size()));
   for (size_t i = 0; i < made.size(); ++i) {
     ASN1_TRY_ASSIGN(napi_value value, made[i].array_buffer ? js::make_arraybuffer(env, made[i].octets)
@@ -31,15 +30,18 @@ Result<napi_value> made_values(napi_env env, std::span<const MadeBytes> made) {
 }  // namespace
 
 // The materialiser reads the program from a copy of it, in the scratch
-// Buffer unless the program is too large for it.
+// Buffer unless the program is too large for it; the program's head gives
+// its size, and the Made values are passed only when there are some.
 Result<napi_value> program_to_js(napi_env env, FlatProgram& flat) {
   const std::span<const uint8_t> program = flat.finish();
-  napi_value arguments[3] = {nullptr, nullptr, nullptr};
-  ASN1_TRY(js::check(napi_create_uint32(env, static_cast<uint32_t>(program.size()), &arguments[1])));
-  ASN1_TRY_ASSIGN(arguments[2], made_values(env, flat.made()));
+  napi_value arguments[2] = {nullptr, nullptr};
+  const size_t count = flat.made().empty() ? 1 : 2;
+  if (count == 2) {
+    ASN1_TRY_ASSIGN(arguments[1], made_values(env, flat.made()));
+  }
   ASN1_TRY_ASSIGN(const js::ScratchCopy copy, js::ScratchCopy::make(env, program));
   arguments[0] = copy.buffer();
-  return js::call_script(env, kMaterializerSlot, arguments);
+  return js::call_script(env, kMaterializerSlot, {arguments, count});
 }
 
 Result<void> install_to_js(napi_env env) {
