@@ -50,8 +50,10 @@
   // they are made once, here, rather than as closures on every call. A
   // call made while another reads its program (user code that a built-in
   // reaches, say an index setter on Array.prototype) saves and restores it.
-  let program, programBuffer, programOffset, made;
-  let at = 0, textsAt = 0, texts = '', textAt = 0;
+  // They are `var`s: a `let` that inner functions read is checked for its
+  // temporal dead zone at every read, even in optimised code.
+  var program, programBuffer, programOffset, made;
+  var at = 0, textsAt = 0, texts = '', textAt = 0;
 
   // Every operand read is checked against the end of the operations, so
   // a faulty program can neither read past them nor loop.
