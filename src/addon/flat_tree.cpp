@@ -141,10 +141,8 @@ class Flattener {
   Keep keep_;
 };
 
-// Octets of the head: the text encoding, the offset of the texts and the
-// size of the whole program, which the materialiser reads from it rather
-// than from an argument of its own.
-constexpr size_t kHeadSize = 9;
+// Octets of the head: the text encoding and the offset of the texts.
+constexpr size_t kHeadSize = 5;
 
 thread_local FlatStorage thread_storage;
 
@@ -352,9 +350,14 @@ std::span<const uint8_t> FlatProgram::finish() {
   std::memcpy(ops_.data() + 1, &texts_at, sizeof texts_at);
   ops_.append(texts_.bytes());
   texts_.clear();
-  const auto size = static_cast<uint32_t>(ops_.size());
-  std::memcpy(ops_.data() + 5, &size, sizeof size);
   return ops_.bytes();
+}
+
+FlatProgram::Parts FlatProgram::parts() const {
+  const std::span<const uint8_t> program = ops_.bytes();
+  uint32_t texts_at;
+  std::memcpy(&texts_at, program.data() + 1, sizeof texts_at);
+  return {program.first(texts_at), program.subspan(texts_at), static_cast<FlatTexts>(program[0])};
 }
 
 }  // namespace asn1::addon

@@ -20,10 +20,10 @@ namespace asn1::addon {
 // Operation codes of the program. Each is one octet followed by its operands;
 // lengths and counts are unsigned 32-bit, numbers are 64-bit doubles, all
 // little-endian. A text operand is its length in UTF-16 code units: the
-// texts themselves follow the operations, concatenated, and the materialiser
-// decodes them with one call and cuts them out in order. A text that is not
-// well-formed UTF-8 stays in place instead: its octet count with the top bit
-// set, then its octets.
+// texts themselves follow the operations, concatenated; the addon makes them
+// one string, and the materialiser cuts them out of it in order. A text that
+// is not well-formed UTF-8 stays in place instead: its octet count with the
+// top bit set, then its octets.
 enum class FlatOp : uint8_t {
   Null,         //
   Undefined,    //
@@ -113,9 +113,8 @@ struct FlatStorage {
   bool busy = false;
 };
 
-// A program being written. Its head is the text encoding (one octet), the
-// offset of the texts and the size of the program (u32 each); the operations
-// follow, then the texts. One
+// A program being written. Its head is the text encoding (one octet) and the
+// offset of the texts (u32); the operations follow, then the texts. One
 // storage per thread is reused, so that a program costs no allocation once
 // that storage has grown (blocks of a few KiB are past what the allocator
 // caches per thread); a program written while it is in use has its own.
@@ -196,6 +195,14 @@ class FlatProgram {
 
   // The whole program, valid while the object lives; nothing may be added after.
   std::span<const uint8_t> finish();
+  // A finished program in its two parts: the head and the operations, and
+  // the texts with their encoding; valid while the object lives.
+  struct Parts {
+    std::span<const uint8_t> operations;
+    std::span<const uint8_t> texts;
+    FlatTexts encoding;
+  };
+  Parts parts() const;
   // The octets of the Made values, by index; valid while the object lives.
   std::span<const MadeBytes> made() const { return storage_.made; }
 

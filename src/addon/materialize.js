@@ -1,7 +1,7 @@
 // Builds the result of a decoding from the program the addon writes for it
 // (see flat_tree.hpp for the operation codes, whose numbers the build writes
-// in place of the names FlatOp.* and FlatTexts.*). Compiled once per
-// JavaScript environment; evaluates to the materialising function.
+// in place of the names FlatOp.*). Compiled once per JavaScript environment;
+// evaluates to the materialising function.
 (function () {
   'use strict';
   // The program lives in memory the addon reuses from call to call, so
@@ -16,7 +16,6 @@
   const typedArrayLength = getter(typedArrayPrototype, 'length');
   const setBytes = uncurry(typedArrayPrototype.set);
   const utf8Slice = uncurry(Buffer.prototype.utf8Slice);
-  const latin1Slice = uncurry(Buffer.prototype.latin1Slice);
   const substring = uncurry(String.prototype.substring);
   const defineProperty = Object.defineProperty;
   const newBuffer = Buffer.allocUnsafe;
@@ -27,9 +26,8 @@
   const NativeArray = Array;
   const NativeError = Error;
   const kHandCopyLimit = 32;
-  // The head: the text encoding (u8), the offset of the texts and the size
-  // of the program (u32 each).
-  const kHeadSize = 9;
+  // The head: the text encoding (u8) and the end of the operations (u32).
+  const kHeadSize = 5;
   // A double is read as its two words (low first, as the addon writes them)
   // through these: a DataView per call, and the Buffer's .buffer it needs,
   // cost more than the decoding of a small input.
@@ -205,30 +203,28 @@
     }
   }
 
-  // The program is the first octets of a Buffer the addon reuses from call
-  // to call, as many as its head says: nothing handed out may point into
-  // it, and it is only ever passed to the built-ins taken above. `made`
-  // holds the large byte values, made by the addon (an Array without
-  // holes), or is undefined (left out) when there are none.
-  return function materialize(programOctets, madeValues) {
+  // The operations are the first octets of a Buffer the addon reuses from
+  // call to call, as many as their head says: nothing handed out may point
+  // into it, and it is only ever passed to the built-ins taken above.
+  // `programTexts` holds the texts, decoded at once (each text operand is a
+  // length in UTF-16 code units cut from them in order: substring is cheap,
+  // a decoding call per text is not). `made` holds the large byte values,
+  // made by the addon (an Array without holes), or is undefined (left out)
+  // when there are none.
+  return function materialize(programOctets, programTexts, madeValues) {
     if (!(typedArrayLength(programOctets) >= kHeadSize)) corrupt();
     const outerProgram = program, outerBuffer = programBuffer, outerOffset = programOffset, outerMade = made;
     const outerAt = at, outerTextsAt = textsAt, outerTexts = texts, outerTextAt = textAt;
     try {
       program = programOctets;
-      const length = wordAt(5);
-      if (!(length >= kHeadSize && length <= typedArrayLength(program))) corrupt();
+      textsAt = wordAt(1);
+      if (!(textsAt >= kHeadSize && textsAt <= typedArrayLength(program))) corrupt();
+      texts = programTexts;
       made = madeValues;
       programBuffer = typedArrayBuffer(program);
       programOffset = typedArrayOffset(program);
       at = kHeadSize;
       textAt = 0;
-      // The texts, decoded at once; each text operand is a length in UTF-16
-      // code units cut from them in order (substring is cheap, a decoding
-      // call per text is not).
-      textsAt = wordAt(1);
-      if (textsAt < at || textsAt > length) corrupt();
-      texts = (program[0] === FlatTexts.Utf8 ? utf8Slice : latin1Slice)(program, textsAt, length);
       const result = value();
       if (at !== textsAt || textAt !== texts.length) corrupt();
       return result;

@@ -27,19 +27,28 @@ Result<napi_value> made_values(napi_env env, std::span<const MadeBytes> made) {
   return values;
 }
 
+// The program's texts as one string, decoded as their encoding says.
+Result<napi_value> texts_string(napi_env env, const FlatProgram::Parts& program) {
+  if (program.encoding == FlatTexts::Latin1) return js::make_latin1_string(env, program.texts);
+  return js::make_string(env, {reinterpret_cast<const char*>(program.texts.data()), program.texts.size()});
+}
+
 }  // namespace
 
-// The materialiser reads the program from a copy of it, in the scratch
-// Buffer unless the program is too large for it; the program's head gives
-// its size, and the Made values are passed only when there are some.
+// The materialiser reads the operations from a copy of them, in the scratch
+// Buffer unless they are too large for it, and takes the texts as one string
+// made here (one Node-API call, where decoding them in the script is a call
+// back into native code). The Made values are passed only when there are some.
 Result<napi_value> program_to_js(napi_env env, FlatProgram& flat) {
-  const std::span<const uint8_t> program = flat.finish();
-  napi_value arguments[2] = {nullptr, nullptr};
-  const size_t count = flat.made().empty() ? 1 : 2;
-  if (count == 2) {
-    ASN1_TRY_ASSIGN(arguments[1], made_values(env, flat.made()));
+  flat.finish();
+  const FlatProgram::Parts program = flat.parts();
+  napi_value arguments[3] = {nullptr, nullptr, nullptr};
+  ASN1_TRY_ASSIGN(arguments[1], texts_string(env, program));
+  const size_t count = flat.made().empty() ? 2 : 3;
+  if (count == 3) {
+    ASN1_TRY_ASSIGN(arguments[2], made_values(env, flat.made()));
   }
-  ASN1_TRY_ASSIGN(const js::ScratchCopy copy, js::ScratchCopy::make(env, program));
+  ASN1_TRY_ASSIGN(const js::ScratchCopy copy, js::ScratchCopy::make(env, program.operations));
   arguments[0] = copy.buffer();
   return js::call_script(env, kMaterializerSlot, {arguments, count});
 }
