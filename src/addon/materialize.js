@@ -11,8 +11,6 @@
   const uncurry = Function.prototype.bind.bind(Function.prototype.call);
   const typedArrayPrototype = Object.getPrototypeOf(Uint8Array.prototype);
   const getter = (prototype, name) => uncurry(Object.getOwnPropertyDescriptor(prototype, name).get);
-  const typedArrayBuffer = getter(typedArrayPrototype, 'buffer');
-  const typedArrayOffset = getter(typedArrayPrototype, 'byteOffset');
   const typedArrayLength = getter(typedArrayPrototype, 'length');
   const setBytes = uncurry(typedArrayPrototype.set);
   const utf8Slice = uncurry(Buffer.prototype.utf8Slice);
@@ -50,7 +48,7 @@
   // reaches, say an index setter on Array.prototype) saves and restores it.
   // They are `var`s: a `let` that inner functions read is checked for its
   // temporal dead zone at every read, even in optimised code.
-  var program, programBuffer, programOffset, made;
+  var program, programBuffer, made;
   var at = 0, textsAt = 0, texts = '', textAt = 0;
 
   // Every operand read is checked against the end of the operations, so
@@ -99,7 +97,7 @@
   // only: it never leaves this script.
   function programView(length) {
     need(length);
-    const view = new NativeUint8Array(programBuffer, programOffset + at, length);
+    const view = new NativeUint8Array(programBuffer, at, length);
     at += length;
     return view;
   }
@@ -203,26 +201,25 @@
     }
   }
 
-  // The operations are the first octets of a Buffer the addon reuses from
-  // call to call, as many as their head says: nothing handed out may point
+  // The operations are the first octets of an ArrayBuffer the addon reuses
+  // from call to call, as many as their head says: nothing handed out may point
   // into it, and it is only ever passed to the built-ins taken above.
   // `programTexts` holds the texts, decoded at once (each text operand is a
   // length in UTF-16 code units cut from them in order: substring is cheap,
   // a decoding call per text is not). `made` holds the large byte values,
   // made by the addon (an Array without holes), or is undefined (left out)
   // when there are none.
-  return function materialize(programOctets, programTexts, madeValues) {
-    if (!(typedArrayLength(programOctets) >= kHeadSize)) corrupt();
-    const outerProgram = program, outerBuffer = programBuffer, outerOffset = programOffset, outerMade = made;
+  return function materialize(programMemory, programTexts, madeValues) {
+    const outerProgram = program, outerBuffer = programBuffer, outerMade = made;
     const outerAt = at, outerTextsAt = textsAt, outerTexts = texts, outerTextAt = textAt;
     try {
-      program = programOctets;
+      program = new NativeUint8Array(programMemory);
+      programBuffer = programMemory;
+      if (!(typedArrayLength(program) >= kHeadSize)) corrupt();
       textsAt = wordAt(1);
       if (!(textsAt >= kHeadSize && textsAt <= typedArrayLength(program))) corrupt();
       texts = programTexts;
       made = madeValues;
-      programBuffer = typedArrayBuffer(program);
-      programOffset = typedArrayOffset(program);
       at = kHeadSize;
       textAt = 0;
       const result = value();
@@ -231,7 +228,6 @@
     } finally {
       program = outerProgram;
       programBuffer = outerBuffer;
-      programOffset = outerOffset;
       made = outerMade;
       at = outerAt;
       textsAt = outerTextsAt;

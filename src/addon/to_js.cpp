@@ -36,7 +36,7 @@ Result<napi_value> texts_string(napi_env env, const FlatProgram::Parts& program)
 }  // namespace
 
 // The materialiser reads the operations from a copy of them, in the scratch
-// Buffer unless they are too large for it, and takes the texts as one string
+// ArrayBuffer unless they are too large for it, and takes the texts as one string
 // made here (one Node-API call, where decoding them in the script is a call
 // back into native code). The Made values are passed only when there are some.
 Result<napi_value> program_to_js(napi_env env, FlatProgram& flat) {
