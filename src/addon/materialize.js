@@ -27,8 +27,8 @@
   // The head: the text encoding (u8) and the end of the operations (u32).
   const kHeadSize = 5;
   // A double is read as its two words (low first, as the addon writes them)
-  // through these: a DataView per call, and the Buffer's .buffer it needs,
-  // cost more than the decoding of a small input.
+  // through these: reading them through a DataView of the program costs
+  // more, and one made per call costs more than decoding a small input.
   const numberView = new Float64Array(1);
   const numberWords = new Uint32Array(numberView.buffer);
   // A 64-bit word becomes a BigInt in one read, through the same octets.
@@ -202,8 +202,8 @@
   }
 
   // The operations are the first octets of an ArrayBuffer the addon reuses
-  // from call to call, as many as their head says: nothing handed out may point
-  // into it, and it is only ever passed to the built-ins taken above.
+  // from call to call, as many as their head says: nothing handed out may
+  // point into it, and it is only ever passed to the built-ins taken above.
   // `programTexts` holds the texts, decoded at once (each text operand is a
   // length in UTF-16 code units cut from them in order: substring is cheap,
   // a decoding call per text is not). `made` holds the large byte values,
