@@ -353,4 +353,11 @@ std::span<const uint8_t> FlatProgram::finish() {
   return ops_.bytes();
 }
 
+FlatProgram::Parts FlatProgram::parts() const {
+  const std::span<const uint8_t> program = ops_.bytes();
+  uint32_t texts_at;
+  std::memcpy(&texts_at, program.data() + 1, sizeof texts_at);
+  return {program.first(texts_at), program.subspan(texts_at), static_cast<FlatTexts>(program[0])};
+}
+
 }  // namespace asn1::addon

@@ -20,10 +20,10 @@ namespace asn1::addon {
 // Operation codes of the program. Each is one octet followed by its operands;
 // lengths and counts are unsigned 32-bit, numbers are 64-bit doubles, all
 // little-endian. A text operand is its length in UTF-16 code units: the
-// texts themselves follow the operations, concatenated, and the materialiser
-// decodes them with one call and cuts them out in order. A text that is not
-// well-formed UTF-8 stays in place instead: its octet count with the top bit
-// set, then its octets.
+// texts themselves follow the operations, concatenated; the addon makes them
+// one string, and the materialiser cuts them out of it in order. A text that
+// is not well-formed UTF-8 stays in place instead: its octet count with the
+// top bit set, then its octets.
 enum class FlatOp : uint8_t {
   Null,         //
   Undefined,    //
@@ -195,6 +195,14 @@ class FlatProgram {
 
   // The whole program, valid while the object lives; nothing may be added after.
   std::span<const uint8_t> finish();
+  // A finished program in its two parts: the head and the operations, and
+  // the texts with their encoding; valid while the object lives.
+  struct Parts {
+    std::span<const uint8_t> operations;
+    std::span<const uint8_t> texts;
+    FlatTexts encoding;
+  };
+  Parts parts() const;
   // The octets of the Made values, by index; valid while the object lives.
   std::span<const MadeBytes> made() const { return storage_.made; }
 

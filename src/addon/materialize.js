@@ -1,7 +1,7 @@
 // Builds the result of a decoding from the program the addon writes for it
 // (see flat_tree.hpp for the operation codes, whose numbers the build writes
-// in place of the names FlatOp.* and FlatTexts.*). Compiled once per
-// JavaScript environment; evaluates to the materialising function.
+// in place of the names FlatOp.*). Compiled once per JavaScript environment;
+// evaluates to the materialising function.
 (function () {
   'use strict';
   // The program lives in memory the addon reuses from call to call, so
@@ -11,12 +11,9 @@
   const uncurry = Function.prototype.bind.bind(Function.prototype.call);
   const typedArrayPrototype = Object.getPrototypeOf(Uint8Array.prototype);
   const getter = (prototype, name) => uncurry(Object.getOwnPropertyDescriptor(prototype, name).get);
-  const typedArrayBuffer = getter(typedArrayPrototype, 'buffer');
-  const typedArrayOffset = getter(typedArrayPrototype, 'byteOffset');
   const typedArrayLength = getter(typedArrayPrototype, 'length');
   const setBytes = uncurry(typedArrayPrototype.set);
   const utf8Slice = uncurry(Buffer.prototype.utf8Slice);
-  const latin1Slice = uncurry(Buffer.prototype.latin1Slice);
   const substring = uncurry(String.prototype.substring);
   const defineProperty = Object.defineProperty;
   const newBuffer = Buffer.allocUnsafe;
@@ -27,9 +24,11 @@
   const NativeArray = Array;
   const NativeError = Error;
   const kHandCopyLimit = 32;
+  // The head: the text encoding (u8) and the end of the operations (u32).
+  const kHeadSize = 5;
   // A double is read as its two words (low first, as the addon writes them)
-  // through these: a DataView per call, and the Buffer's .buffer it needs,
-  // cost more than the decoding of a small input.
+  // through these: reading them through a DataView of the program costs
+  // more, and one made per call costs more than decoding a small input.
   const numberView = new Float64Array(1);
   const numberWords = new Uint32Array(numberView.buffer);
   // A 64-bit word becomes a BigInt in one read, through the same octets.
@@ -47,8 +46,10 @@
   // they are made once, here, rather than as closures on every call. A
   // call made while another reads its program (user code that a built-in
   // reaches, say an index setter on Array.prototype) saves and restores it.
-  let program, programBuffer, programOffset, made;
-  let at = 0, textsAt = 0, texts = '', textAt = 0;
+  // They are `var`s: a `let` that inner functions read is checked for its
+  // temporal dead zone at every read, even in optimised code.
+  var program, programBuffer, made;
+  var at = 0, textsAt = 0, texts = '', textAt = 0;
 
   // Every operand read is checked against the end of the operations, so
   // a faulty program can neither read past them nor loop.
@@ -96,7 +97,7 @@
   // only: it never leaves this script.
   function programView(length) {
     need(length);
-    const view = new NativeUint8Array(programBuffer, programOffset + at, length);
+    const view = new NativeUint8Array(programBuffer, at, length);
     at += length;
     return view;
   }
@@ -200,34 +201,33 @@
     }
   }
 
-  // The program is the first `length` octets of a Buffer the addon reuses
-  // from call to call: nothing handed out may point into it, and it is only
-  // ever passed to the built-ins taken above. `made` holds the large byte
-  // values, made by the addon (an Array without holes), or is undefined.
-  return function materialize(programOctets, length, madeValues) {
-    if (!(length >= 5 && length <= typedArrayLength(programOctets))) corrupt();
-    const outerProgram = program, outerBuffer = programBuffer, outerOffset = programOffset, outerMade = made;
+  // The operations are the first octets of an ArrayBuffer the addon reuses
+  // from call to call, as many as their head says: nothing handed out may
+  // point into it, and it is only ever passed to the built-ins taken above.
+  // `programTexts` holds the texts, decoded at once (each text operand is a
+  // length in UTF-16 code units cut from them in order: substring is cheap,
+  // a decoding call per text is not). `made` holds the large byte values,
+  // made by the addon (an Array without holes), or is undefined (left out)
+  // when there are none.
+  return function materialize(programMemory, programTexts, madeValues) {
+    const outerProgram = program, outerBuffer = programBuffer, outerMade = made;
     const outerAt = at, outerTextsAt = textsAt, outerTexts = texts, outerTextAt = textAt;
     try {
-      program = programOctets;
-      made = madeValues;
-      programBuffer = typedArrayBuffer(program);
-      programOffset = typedArrayOffset(program);
-      at = 5;
-      textAt = 0;
-      // The texts, decoded at once; each text operand is a length in UTF-16
-      // code units cut from them in order (substring is cheap, a decoding
-      // call per text is not).
+      program = new NativeUint8Array(programMemory);
+      programBuffer = programMemory;
+      if (!(typedArrayLength(program) >= kHeadSize)) corrupt();
       textsAt = wordAt(1);
-      if (textsAt < at || textsAt > length) corrupt();
-      texts = (program[0] === FlatTexts.Utf8 ? utf8Slice : latin1Slice)(program, textsAt, length);
+      if (!(textsAt >= kHeadSize && textsAt <= typedArrayLength(program))) corrupt();
+      texts = programTexts;
+      made = madeValues;
+      at = kHeadSize;
+      textAt = 0;
       const result = value();
       if (at !== textsAt || textAt !== texts.length) corrupt();
       return result;
     } finally {
       program = outerProgram;
       programBuffer = outerBuffer;
-      programOffset = outerOffset;
       made = outerMade;
       at = outerAt;
       textsAt = outerTextsAt;

@@ -16,9 +16,8 @@ namespace {
 constexpr size_t kMaterializerSlot = 0;
 
 // The JavaScript objects of the program's Made values, in an Array, each
-// copied once from where its octets lie; undefined when there are none.
+// copied once from where its octets lie.
 Result<napi_value> made_values(napi_env env, std::span<const MadeBytes> made) {
-  if (made.empty()) return js::make_undefined(env);
   ASN1_TRY_ASSIGN(napi_value values, js::make_array(env, made.size()));
   for (size_t i = 0; i < made.size(); ++i) {
     ASN1_TRY_ASSIGN(napi_value value, made[i].array_buffer ? js::make_arraybuffer(env, made[i].octets)
@@ -28,18 +27,30 @@ Result<napi_value> made_values(napi_env env, std::span<const MadeBytes> made) {
   return values;
 }
 
+// The program's texts as one string, decoded as their encoding says.
+Result<napi_value> texts_string(napi_env env, const FlatProgram::Parts& program) {
+  if (program.encoding == FlatTexts::Latin1) return js::make_latin1_string(env, program.texts);
+  return js::make_string(env, {reinterpret_cast<const char*>(program.texts.data()), program.texts.size()});
+}
+
 }  // namespace
 
-// The materialiser reads the program from a copy of it, in the scratch
-// Buffer unless the program is too large for it.
+// The materialiser reads the operations from a copy of them, in the scratch
+// ArrayBuffer unless they are too large for it, and takes the texts as one string
+// made here (one Node-API call, where decoding them in the script is a call
+// back into native code). The Made values are passed only when there are some.
 Result<napi_value> program_to_js(napi_env env, FlatProgram& flat) {
-  const std::span<const uint8_t> program = flat.finish();
+  flat.finish();
+  const FlatProgram::Parts program = flat.parts();
   napi_value arguments[3] = {nullptr, nullptr, nullptr};
-  ASN1_TRY(js::check(napi_create_uint32(env, static_cast<uint32_t>(program.size()), &arguments[1])));
-  ASN1_TRY_ASSIGN(arguments[2], made_values(env, flat.made()));
-  ASN1_TRY_ASSIGN(const js::ScratchCopy copy, js::ScratchCopy::make(env, program));
+  ASN1_TRY_ASSIGN(arguments[1], texts_string(env, program));
+  const size_t count = flat.made().empty() ? 2 : 3;
+  if (count == 3) {
+    ASN1_TRY_ASSIGN(arguments[2], made_values(env, flat.made()));
+  }
+  ASN1_TRY_ASSIGN(const js::ScratchCopy copy, js::ScratchCopy::make(env, program.operations));
   arguments[0] = copy.buffer();
-  return js::call_script(env, kMaterializerSlot, arguments);
+  return js::call_script(env, kMaterializerSlot, {arguments, count});
 }
 
 Result<void> install_to_js(napi_env env) {

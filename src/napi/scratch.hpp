@@ -1,6 +1,7 @@
-// A Buffer each environment keeps for handing bytes to the addon's own
+// An ArrayBuffer each environment keeps for handing bytes to the addon's own
 // scripts, reused from call to call instead of allocated each time. It is
-// never handed to callers.
+// never handed to callers. An ArrayBuffer, not a Buffer: its octets are
+// asked for on every use, and an ArrayBuffer answers that more cheaply.
 #pragma once
 
 #include <node_api.h>
@@ -21,9 +22,9 @@ struct ScratchBuffer {
   bool busy = false;
 };
 
-// Holds a copy of some bytes in the environment's scratch Buffer for as long
-// as it lives; a nested use, or bytes too large to keep around, get a Buffer
-// of their own instead.
+// Holds a copy of some bytes in the environment's scratch ArrayBuffer for as
+// long as it lives; a nested use, or bytes too large to keep around, get an
+// ArrayBuffer of their own instead.
 class ScratchCopy {
  public:
   static Result<ScratchCopy> make(napi_env env, std::span<const uint8_t> bytes);
@@ -33,7 +34,7 @@ class ScratchCopy {
   ScratchCopy& operator=(ScratchCopy&&) = delete;
   ~ScratchCopy();
 
-  // A Buffer whose first octets are the copy (it may be longer).
+  // An ArrayBuffer whose first octets are the copy (it may be longer).
   napi_value buffer() const { return buffer_; }
 
  private:
