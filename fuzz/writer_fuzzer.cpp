@@ -12,7 +12,8 @@
 //  - with no kept byte strings, the reader's check of one node passes
 //    every program the writer reads;
 //  - written with the kept byte strings left out, the gaps, filled with
-//    them here and by the writer's own fill_gaps, give the same DER.
+//    them here and by the writer's own fill_gaps, give the same DER, and so
+//    do the runs it is cut into where some of the strings are lent.
 // The kept byte strings are kept as users' conversions keep them, in a
 // scope of this thread, which refuses them when no conversion is open.
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include <span>
 #include <vector>
 
+#include "bridge/der_runs.hpp"
 #include "bridge/kept_octets.hpp"
 #include "bridge/tree_program.hpp"
 #include "bridge/value_program.hpp"
@@ -159,6 +161,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   Bytes filled_by_writer(der.size());
   bridge::fill_gaps(left_out->der, gaps, held.views, filled_by_writer.data());
   check(filled_by_writer == der);
+  // The second and third bits of the first octet say which strings are lent.
+  std::vector<size_t> lent;
+  for (size_t i = 0; i < held.views.size(); ++i)
+    if (bytes[0] & (0x40 << i)) lent.push_back(i);
+  Bytes joined;
+  bool after_octets = false;
+  for (const bridge::DerRun& run : bridge::der_runs(left_out->der, gaps, held.views, lent)) {
+    const auto* octets = std::get_if<Bytes>(&run);
+    check(!octets || (!octets->empty() && !after_octets));
+    after_octets = octets;
+    const auto part =
+        octets ? std::span<const uint8_t>(*octets) : held.views[std::get<bridge::LentRun>(run).kept];
+    joined.insert(joined.end(), part.begin(), part.end());
+  }
+  check(joined == der);
   check(is_der(der, 0));
   if (der.empty()) return 0;
   auto tlv = parse_tlv(der);

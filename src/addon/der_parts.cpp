@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "addon/instance_store.hpp"
+#include "bridge/der_runs.hpp"
 #include "napi/call.hpp"
 #include "napi/status.hpp"
 #include "napi/values.hpp"
@@ -65,36 +66,23 @@ Result<void> read_parts(napi_env env, napi_value parts, Bytes& copy) {
 }  // namespace
 
 Result<napi_value> keep_parts(napi_env env, const EncodedValue& value) {
+  std::vector<size_t> lent_places;
+  for (const LentString& string : value.lent) lent_places.push_back(string.kept);
+  const auto runs = bridge::der_runs(value.der, value.gaps, value.kept.views, lent_places);
   napi_value parts;
   ASN1_TRY(js::check(napi_create_array(env, &parts)));
-  uint32_t count = 0;
-  const auto add = [&](napi_value part) { return js::check(napi_set_element(env, parts, count++, part)); };
-  // The DER since the last lent string, with the copied strings filled in.
-  Bytes piece;
-  const auto add_piece = [&]() -> Result<void> {
-    if (piece.empty()) return {};
-    ASN1_TRY_ASSIGN(napi_value part, keep_piece(env, piece));
-    piece.clear();
-    return add(part);
-  };
-  const auto der = value.der;
-  size_t at = 0;
+  // Lent runs come in the order of the lent strings, though some may be missing.
   auto lent = value.lent.begin();
-  for (const bridge::Gap& gap : value.gaps) {
-    const auto octets = value.kept.views[gap.kept];
-    piece.insert(piece.end(), der.begin() + at, der.begin() + gap.offset);
-    at = gap.offset + octets.size();
-    if (lent == value.lent.end() || lent->kept != gap.kept) {
-      piece.insert(piece.end(), octets.begin(), octets.end());
-      continue;
+  for (uint32_t i = 0; i < runs.size(); i++) {
+    napi_value part;
+    if (const auto* octets = std::get_if<Bytes>(&runs[i])) {
+      ASN1_TRY_ASSIGN(part, keep_piece(env, *octets));
+    } else {
+      while (lent->kept != std::get<bridge::LentRun>(runs[i]).kept) ++lent;
+      ASN1_TRY_ASSIGN(part, lent->buffer.buffer());
     }
-    ASN1_TRY(add_piece());
-    ASN1_TRY_ASSIGN(napi_value buffer, lent->buffer.buffer());
-    ASN1_TRY(add(buffer));
-    ++lent;
+    ASN1_TRY(js::check(napi_set_element(env, parts, i, part)));
   }
-  piece.insert(piece.end(), der.begin() + at, der.end());
-  ASN1_TRY(add_piece());
   return parts;
 }
 
