@@ -8,6 +8,8 @@
 #include <memory>
 #include <span>
 
+#include "core/short_copy.hpp"
+
 namespace asn1::addon {
 
 // The block is never cleared (only what is written is ever read), so that
@@ -34,7 +36,8 @@ class AppendBuffer {
     std::memcpy(claim(sizeof value), &value, sizeof value);
   }
   void append(std::span<const uint8_t> octets) {
-    if (!octets.empty()) copy(claim(octets.size()), octets.data(), octets.size());
+    // Texts and small values are short: up to 32 octets are copied inline.
+    if (!octets.empty()) copy_short<32>(claim(octets.size()), octets.data(), octets.size());
   }
 
   // Drops what was written after the first `size` octets; `size` is at most size().
@@ -51,31 +54,6 @@ class AppendBuffer {
   }
 
  private:
-  // Texts and small values are short: up to 32 octets are copied inline,
-  // in words read from both ends (overlapping), where a call costs more.
-  static void copy(uint8_t* to, const uint8_t* from, size_t n) {
-    if (n > 32) {
-      std::memcpy(to, from, n);
-    } else if (n >= 16) {
-      copy_ends<16>(to, from, n);
-    } else if (n >= 8) {
-      copy_ends<8>(to, from, n);
-    } else if (n >= 4) {
-      copy_ends<4>(to, from, n);
-    } else {
-      for (size_t i = 0; i < n; ++i) to[i] = from[i];
-    }
-  }
-  // n octets, from `width` up to twice that, as the first and the last `width`.
-  template <size_t width>
-  static void copy_ends(uint8_t* to, const uint8_t* from, size_t n) {
-    uint8_t first[width], last[width];
-    std::memcpy(first, from, width);
-    std::memcpy(last, from + n - width, width);
-    std::memcpy(to, first, width);
-    std::memcpy(to + n - width, last, width);
-  }
-
   // Out of line, so that every write inlines to a compare and a store.
   void grow(size_t n);
   void reallocate(size_t capacity);

@@ -12,6 +12,7 @@
 
 #include "core/byte_block.hpp"
 #include "core/model.hpp"
+#include "core/short_copy.hpp"
 
 namespace asn1 {
 
@@ -30,22 +31,9 @@ class DerBuffer {
   [[nodiscard]] size_t written_since(size_t mark) const { return this->mark() - mark; }
 
   void put(uint8_t octet) { *claim_front(1) = octet; }
-  // Contents of up to 16 octets, most of a value's, are copied in two
-  // overlapping fixed-size moves rather than by a call.
+  // Contents of up to 16 octets, most of a value's, are copied inline.
   void put_bytes(std::span<const uint8_t> bytes) {
-    const size_t n = bytes.size();
-    if (n == 0) return;
-    uint8_t* out = claim_front(n);
-    const uint8_t* in = bytes.data();
-    if (n > 16) {
-      std::memcpy(out, in, n);
-    } else if (n >= 8) {
-      copy_fixed<8>(out, in, n);
-    } else if (n >= 4) {
-      copy_fixed<4>(out, in, n);
-    } else {
-      for (size_t i = 0; i < n; ++i) out[i] = in[i];
-    }
+    if (!bytes.empty()) copy_short<16>(claim_front(bytes.size()), bytes.data(), bytes.size());
   }
 
   // Keeps room for n octets that the caller fills once the output is done.
@@ -126,16 +114,6 @@ class DerBuffer {
   }
 
  private:
-  // The n octets at `in`, n between k and 2k, as the first and last k.
-  template <size_t k>
-  static void copy_fixed(uint8_t* out, const uint8_t* in, size_t n) {
-    uint8_t head[k], tail[k];
-    std::memcpy(head, in, k);
-    std::memcpy(tail, in + n - k, k);
-    std::memcpy(out, head, k);
-    std::memcpy(out + n - k, tail, k);
-  }
-
   // n octets just before the output so far. Growing at least doubles what
   // the block must hold, so the copies stay linear in the output and a large
   // value leaves room for the headers around it. The block is not cleared:
