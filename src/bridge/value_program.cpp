@@ -489,26 +489,26 @@ class ProgramReader {
     }
     if (op == ValueOp::OidUnits) {
       std::string text;
-      return units(text) && identifier(text, step);
+      if (!units(text)) return false;
+      const OidMemo::Entry* tlv = memo_.find(text);
+      if (!tlv && !(tlv = checked_identifier(text))) return false;
+      return identified(*tlv, step);
     }
     ASN1_READ(std::string_view text, raw_text());
     // A text the memo holds was checked as UTF-8 when it was added.
     const OidMemo::Entry* tlv = memo_.find(text);
     if (!tlv) {
       if (!is_valid_utf8(bytes_of(text))) return fail(corrupt_program());
-      if (!stands(check_oid_text(text, plan_.parsed))) return false;
-      tlv = &memo_.add(text, oid_tlv(plan_.parsed));
+      if (!(tlv = checked_identifier(text))) return false;
     }
     last_oid_ = {text, tlv};
     return identified(*tlv, step);
   }
-  bool identifier(std::string_view text, Step& step) {
-    const OidMemo::Entry* tlv = memo_.find(text);
-    if (!tlv) {
-      if (!stands(check_oid_text(text, plan_.parsed))) return false;
-      tlv = &memo_.add(text, oid_tlv(plan_.parsed));
-    }
-    return identified(*tlv, step);
+  // The TLV of an identifier text the memo does not hold, checked and added
+  // to it; null, with the failure kept, when the text does not stand.
+  const OidMemo::Entry* checked_identifier(std::string_view text) {
+    if (!stands(check_oid_text(text, plan_.parsed))) return nullptr;
+    return &memo_.add(text, oid_tlv(plan_.parsed));
   }
   static bool identified(const OidMemo::Entry& tlv, Step& step) {
     if (!tlv) return true;
