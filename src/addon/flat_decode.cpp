@@ -14,11 +14,14 @@
 #include "core/text.hpp"
 #include "core/values.hpp"
 
-// Keeps a function out of its callers: see OnePass::sequence.
+// Keeps a function out of its callers (see OnePass::sequence), or puts it
+// into them (see OnePass::value).
 #if defined(_MSC_VER)
 #define ASN1_NOINLINE __declspec(noinline)
+#define ASN1_INLINE __forceinline
 #else
 #define ASN1_NOINLINE __attribute__((noinline))
+#define ASN1_INLINE inline __attribute__((always_inline))
 #endif
 
 namespace asn1::addon {
@@ -65,17 +68,26 @@ class Step {
 
 // The text of a primitive character string TLV of universal tag `tag`, into
 // `out`: its own octets when they are UTF-8, else converted into
-// `converted`. Fails as character_string_value does.
-Step string_text(const Tlv& tlv, uint32_t tag, std::string& converted, ScannedText& out) {
+// `converted`. Fails as character_string_value does. ASCII, the usual case,
+// is taken here; the rest out of line, so that this inlines into callers
+// and the text reaches them in registers.
+ASN1_NOINLINE Step other_string_text(const Tlv& tlv, uint32_t tag, std::string& converted, ScannedText& out) {
   if (tag != kTagBmpString && tag != kTagUniversalString) {
-    auto text = utf8_text(tlv.contents);
-    if (!text) return ErrorKind::MalformedData;
-    out = *text;
+    if (!is_valid_utf8(tlv.contents)) return ErrorKind::MalformedData;
+    out = ScannedText{as_text(tlv.contents), false};
     return {};
   }
   ASN1_TRY_ASSIGN(converted, character_string_value(tlv, tag));
   out = scanned(converted);
   return {};
+}
+
+inline Step string_text(const Tlv& tlv, uint32_t tag, std::string& converted, ScannedText& out) {
+  if (tag != kTagBmpString && tag != kTagUniversalString && is_ascii_only(tlv.contents)) {
+    out = ScannedText{as_text(tlv.contents), true};
+    return {};
+  }
+  return other_string_text(tlv, tag, converted, out);
 }
 
 // The first failure of a shape, kept until decoding ends.
@@ -104,41 +116,46 @@ class OnePass {
 
   Result<void> shape() && { return std::move(shape_).result(); }
 
-  // The value whose TLV starts `data`; `delimited` is that TLV when the
-  // caller has already read it. One dispatch on the first octet's kind.
-  Step value(ByteView data, const Tlv* delimited, size_t depth) {
+  // The value whose TLV starts `data`, which has yet to be delimited.
+  ASN1_NOINLINE Step value_at(ByteView data, size_t depth) {
+    Tlv room;
+    return value(data, delimit(data, room), depth);
+  }
+
+ private:
+  // The value whose TLV starts `data`; `tlv` is that TLV, null when `data`
+  // does not delimit. One dispatch on the first octet's kind. Inline: a
+  // SEQUENCE's elements go straight to their kind's step.
+  ASN1_INLINE Step value(ByteView data, const Tlv* tlv, size_t depth) {
     NestingLevel level(nesting_);
     if (!level.entered()) return ErrorKind::MalformedData;
     if (depth > kMaxDepth) shape_.note(ErrorKind::MalformedData);
     const TagFacts& head = classify_facts(data);
     switch (head.kind) {
       case ValueKind::Sequence:
-        return sequence(data, delimited, depth);
+        return sequence(data, tlv, depth);
       case ValueKind::Object:
-        return object(head, data, delimited, depth);
+        return object(head, data, tlv, depth);
       default:
-        return primitive(head, data, delimited);
+        return primitive(head, tlv);
     }
   }
 
- private:
   // The kinds that hold no value below them, apart from the recursion, so
   // that its frame stays small.
-  Step primitive(const TagFacts& head, ByteView data, const Tlv* delimited) {
-    Tlv room;
+  Step primitive(const TagFacts& head, const Tlv* delimited) {
     switch (head.kind) {
       case ValueKind::Null:
       case ValueKind::Undefined:
         out_.null();
         return {};
       case ValueKind::Unknown: {
-        const Tlv* tlv = delimit(data, delimited, room);
-        if (!tlv) return ErrorKind::MalformedData;
-        out_.array_buffer(tlv->whole);
+        if (!delimited) return ErrorKind::MalformedData;
+        out_.array_buffer(delimited->whole);
         return {};
       }
       case ValueKind::Bool: {
-        const Tlv* tlv = universal_tlv(head, data, delimited, room);
+        const Tlv* tlv = universal_tlv(head, delimited);
         if (!tlv) return ErrorKind::MalformedData;
         ASN1_TRY_ASSIGN(const bool value, boolean_value(*tlv));
         out_.boolean(value);
@@ -146,7 +163,7 @@ class OnePass {
       }
       case ValueKind::Integer:
       case ValueKind::BigInteger: {
-        const Tlv* tlv = universal_tlv(head, data, delimited, room);
+        const Tlv* tlv = universal_tlv(head, delimited);
         if (!tlv) return ErrorKind::MalformedData;
         return integer(head, *tlv);
       }
@@ -154,7 +171,7 @@ class OnePass {
         if (!is_character_string_tag(head.tag)) return ErrorKind::UnknownStringFormat;
         [[fallthrough]];
       case ValueKind::String: {
-        const Tlv* tlv = universal_tlv(head, data, delimited, room);
+        const Tlv* tlv = universal_tlv(head, delimited);
         if (!tlv) return ErrorKind::MalformedData;
         ScannedText text;
         if (const Step read = string_text(*tlv, head.tag, converted_, text); !read) return read;
@@ -165,13 +182,13 @@ class OnePass {
         return {};
       }
       case ValueKind::OctetString: {
-        const Tlv* tlv = universal_tlv(head, data, delimited, room);
+        const Tlv* tlv = universal_tlv(head, delimited);
         if (!tlv) return ErrorKind::MalformedData;
         out_.buffer(tlv->contents);
         return {};
       }
       case ValueKind::Time: {
-        const Tlv* tlv = universal_tlv(head, data, delimited, room);
+        const Tlv* tlv = universal_tlv(head, delimited);
         if (!tlv) return ErrorKind::MalformedData;
         const bool generalized = head.tag == kTagGeneralizedTime;
         ASN1_TRY_ASSIGN(const DateTime time, time_of(*tlv, generalized));
@@ -188,10 +205,8 @@ class OnePass {
     return ErrorKind::MalformedData;  // Not reached: value() takes the other kinds.
   }
 
-  // The TLV at `data`: `delimited` when the caller read it, else read into
-  // `room`; null when it does not delimit.
-  static const Tlv* delimit(ByteView data, const Tlv* delimited, Tlv& room) {
-    if (delimited) return delimited;
+  // The TLV at `data`, read into `room`; null when it does not delimit.
+  static const Tlv* delimit(ByteView data, Tlv& room) {
     if (delimit_common(data, room)) return &room;
     auto tlv = parse_tlv(data);
     if (!tlv) return nullptr;
@@ -199,13 +214,12 @@ class OnePass {
     return &room;
   }
 
-  // The same when it also carries the universal tag of `head`: records of
+  // `tlv` when it carries the universal tag of `head`: records of
   // the other classes are classified by their number alone and then refused
   // by the universal type's own rules. What passes is primitive: the first
   // octet of any constructed universal TLV but a SEQUENCE or SET (0x24 for a
   // segmented OCTET STRING) names a tag past the table.
-  static const Tlv* universal_tlv(const TagFacts& head, ByteView data, const Tlv* delimited, Tlv& room) {
-    const Tlv* tlv = delimit(data, delimited, room);
+  static const Tlv* universal_tlv(const TagFacts& head, const Tlv* tlv) {
     return tlv && tlv->tag == universal(head.tag) ? tlv : nullptr;
   }
 
@@ -260,11 +274,9 @@ class OnePass {
   // whole TLVs, else an empty Array. Elements are decoded as they are
   // delimited; once the contents turn out not to split, what they wrote is
   // taken back, even when one of them failed (its failure stands only when
-  // the rest splits). Out of line: inlined into value(), its frame would be
-  // the one every TLV's value() sets up.
-  ASN1_NOINLINE Step sequence(ByteView data, const Tlv* delimited, size_t depth) {
-    Tlv room;
-    const Tlv* tlv = delimit(data, delimited, room);
+  // the rest splits). Out of line: the elements' value() is inlined here,
+  // and this frame, not every TLV's, is the one the recursion sets up.
+  ASN1_NOINLINE Step sequence(ByteView data, const Tlv* tlv, size_t depth) {
     if (!tlv || tlv->tag != universal(kTagSequence)) return unsplittable(data);
     if (!tlv->constructed) {
       out_.open(FlatOp::Array, 0);
@@ -314,8 +326,7 @@ class OnePass {
   // alternatives in turn over the shared position.
   Step object(const TagFacts& head, ByteView data, const Tlv* delimited, size_t depth) {
     if (head.tag_class == TagClass::Context) return context(data, delimited, depth);
-    Tlv room;
-    if (const Tlv* tlv = universal_tlv(head, data, delimited, room)) {
+    if (const Tlv* tlv = universal_tlv(head, delimited)) {
       if (head.tag == kTagOid && oid(*tlv)) return {};
       if (head.tag == kTagSet && set(*tlv)) return {};
       if (head.tag == kTagBitString) {
@@ -329,20 +340,25 @@ class OnePass {
   // The text of an OBJECT IDENTIFIER TLV, its registered name or dotted;
   // none when it does not decode or has too many octets for the arcs' room
   // (the tree takes those). The text lies in oid_texts_ or dotted_, and
-  // holds until the next call.
+  // holds until the next call. One kept is found inline; the others are
+  // made out of line.
   std::optional<std::string_view> oid_text(const Tlv& tlv) {
     if (tlv.constructed) return std::nullopt;
     if (auto kept = oid_texts_.find(tlv.contents)) return kept;
+    return new_oid_text(tlv.contents);
+  }
+
+  ASN1_NOINLINE std::optional<std::string_view> new_oid_text(ByteView contents) {
     std::string_view text;
-    if (auto name = oid_name_by_contents(tlv.contents)) {
+    if (auto name = oid_name_by_contents(contents)) {
       text = *name;
     } else {
-      if (tlv.contents.size() + 1 > arcs_.size()) return std::nullopt;
-      auto count = oid_arcs_from_contents(tlv.contents, arcs_);
+      if (contents.size() + 1 > arcs_.size()) return std::nullopt;
+      auto count = oid_arcs_from_contents(contents, arcs_);
       if (!count) return std::nullopt;
       text = {dotted_.data(), print_dotted_into(std::span(arcs_.data(), *count), dotted_.data())};
     }
-    oid_texts_.keep(tlv.contents, text);
+    oid_texts_.keep(contents, text);
     return text;
   }
 
@@ -388,9 +404,7 @@ class OnePass {
 
   // A context-class first TLV: every universal alternative refuses it
   // without moving, so the context reader takes it.
-  Step context(ByteView data, const Tlv* delimited, size_t depth) {
-    Tlv room;
-    const Tlv* tlv = delimit(data, delimited, room);
+  Step context(ByteView data, const Tlv* tlv, size_t depth) {
     if (!tlv) return through_tree(data, depth);
     const ContextSplit split = split_context(*tlv);
     out_.context(split.kind, split.tag);
@@ -399,7 +413,7 @@ class OnePass {
       out_.array_buffer(split.contents);
       return {};
     }
-    if (!value(split.contents, nullptr, depth + 1)) return ErrorKind::MalformedData;
+    if (!value_at(split.contents, depth + 1)) return ErrorKind::MalformedData;
     return {};
   }
 
@@ -427,7 +441,7 @@ class OnePass {
 Result<void> decode_flat(const RecordView& record, Nesting& nesting, FlatProgram& out) {
   thread_local OidTexts oid_texts;
   OnePass pass(out, nesting, oid_texts);
-  const Step decoded = pass.value(record.data, nullptr, 0);
+  const Step decoded = pass.value_at(record.data, 0);
   if (!decoded) return decoded.result();
   return std::move(pass).shape();
 }

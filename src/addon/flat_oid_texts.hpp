@@ -24,9 +24,7 @@ class OidTexts {
   std::optional<std::string_view> find(std::span<const uint8_t> contents) const {
     if (contents.empty() || contents.size() > kMaxContents) return std::nullopt;
     const Entry& entry = entries_[slot(contents)];
-    if (entry.contents_size != contents.size() ||
-        std::memcmp(entry.contents.data(), contents.data(), contents.size()))
-      return std::nullopt;
+    if (entry.contents_size != contents.size() || entry.key != key_of(contents)) return std::nullopt;
     return std::string_view(entry.text.data(), entry.text_size);
   }
 
@@ -35,7 +33,7 @@ class OidTexts {
     if (contents.empty() || contents.size() > kMaxContents || text.size() > kMaxText) return;
     Entry& entry = entries_[slot(contents)];
     entry.contents_size = static_cast<uint8_t>(contents.size());
-    std::memcpy(entry.contents.data(), contents.data(), contents.size());
+    entry.key = key_of(contents);
     entry.text_size = static_cast<uint8_t>(text.size());
     std::memcpy(entry.text.data(), text.data(), text.size());
   }
@@ -49,10 +47,34 @@ class OidTexts {
     return (contents[n - 1] * 7u + contents[n / 2] * 3u + n) % kSlots;
   }
 
+  // Contents of 1 to 16 octets as two words, which with their size say
+  // every octet: compared as words, not octet by octet.
+  struct Key {
+    uint64_t first = 0, last = 0;
+    bool operator==(const Key&) const = default;
+  };
+  static Key key_of(std::span<const uint8_t> contents) {
+    const uint8_t* const at = contents.data();
+    const size_t n = contents.size();
+    Key key;
+    if (n >= 8) {
+      std::memcpy(&key.first, at, sizeof key.first);
+      std::memcpy(&key.last, at + n - 8, sizeof key.last);
+    } else if (n >= 4) {
+      uint32_t first, last;
+      std::memcpy(&first, at, sizeof first);
+      std::memcpy(&last, at + n - 4, sizeof last);
+      key = {first, last};
+    } else {
+      key.first = at[0] | at[n / 2] << 8 | at[n - 1] << 16;
+    }
+    return key;
+  }
+
   struct Entry {
+    Key key;
     uint8_t contents_size = 0;  // none kept while 0
     uint8_t text_size = 0;
-    std::array<uint8_t, kMaxContents> contents;
     std::array<char, kMaxText> text;
   };
   std::array<Entry, kSlots> entries_{};

@@ -35,6 +35,15 @@ TEST(FlatDecode, WritesWhatTheTreeDoes) {
       {"a UTF8String alone", "0c0461c3a962", true},
       {"a BMPString, converted", "1e0400610062", true},
       {"a UTF8String that is not UTF-8", "0c0361ff62", false},
+      // TLVs that do not delimit, each kind as it reads them.
+      {"a NULL cut short, read without its length", "0501", true},
+      {"an explicit tag around a NULL cut short", "a00105", true},
+      {"a SEQUENCE cut short: an empty Array", "3005", true},
+      {"a SET cut short, through the tree", "3105", false},
+      {"a context TLV cut short, through the tree", "a005", false},
+      {"an unknown tag cut short", "0805", false},
+      {"a T61String cut short: its format comes first", "1405", false},
+      {"an INTEGER cut short", "0205", false},
   };
   for (const auto& row : kRows) {
     SCOPED_TRACE(row.name);
