@@ -49,6 +49,7 @@ class OidTexts {
 
   // Contents of 1 to 16 octets as two words, which with their size say
   // every octet: compared as words, not octet by octet.
+  static_assert(kMaxContents <= 2 * sizeof(uint64_t));
   struct Key {
     uint64_t first = 0, last = 0;
     bool operator==(const Key&) const = default;
