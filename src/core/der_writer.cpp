@@ -23,14 +23,15 @@ void DerWriter::boolean(bool value) {
 // The same octets as the BigInt form of the same value: least significant
 // first, until what is left only extends the sign.
 void DerWriter::integer(int64_t value) {
-  const size_t start = mark();
+  uint8_t octets[sizeof value];
+  size_t size = 0;
   uint8_t octet;
   do {
     octet = static_cast<uint8_t>(value);
-    buffer_.put(octet);
+    octets[sizeof octets - ++size] = octet;
     value >>= 8;
   } while (value != ((octet & 0x80) ? -1 : 0));
-  buffer_.put_header(DerBuffer::kUniversal, kTagInteger, buffer_.written_since(start));
+  primitive(kTagInteger, std::span(octets).last(size));
 }
 
 void DerWriter::integer(std::span<const uint8_t> magnitude, bool negative) {
@@ -97,8 +98,7 @@ void DerWriter::bit_string_gap(uint8_t unused_bits, size_t size) {
 }
 
 void DerWriter::close_attribute(size_t mark) {
-  close_sequence(mark);
-  buffer_.put_header(DerBuffer::kConstructed, kTagSet, buffer_.written_since(mark));
+  buffer_.put_nested_headers(kTagSet, kTagSequence, buffer_.written_since(mark));
 }
 
 Result<void> DerWriter::close_context(bool is_explicit, uint32_t tag, size_t mark) {

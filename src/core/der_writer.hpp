@@ -76,10 +76,7 @@ class DerWriter {
   void clear() { buffer_.clear(); }
 
  private:
-  void primitive(uint32_t tag, std::span<const uint8_t> contents) {
-    buffer_.put_bytes(contents);
-    buffer_.put_header(DerBuffer::kUniversal, tag, contents.size());
-  }
+  void primitive(uint32_t tag, std::span<const uint8_t> contents) { buffer_.put_tlv(tag, contents); }
   [[nodiscard]] Result<void> time(uint32_t tag, const Result<TimeText>& text);
   [[nodiscard]] Result<size_t> header_size(size_t written) const;
 
