@@ -85,6 +85,9 @@ constexpr uint32_t kNotKept = 0xFFFFFFFF;
 // writes the string before the identifier as DER orders them. Texts and
 // octets are views of the program, of the kept byte strings or of the
 // identifier memo, all of which outlive the writing.
+// Only `small` starts at 0: each other field is set by the reading of the
+// ops that use it and read by the writer only for them, and a step is
+// stored for every node.
 struct Step {
   explicit Step(ValueOp code) : op(code) {}
 
@@ -92,14 +95,14 @@ struct Step {
   uint8_t small = 0;  // Context: explicit; BitString: unused bits; Oid, OidUnits: 1 when writable;
                       // Text, StringObject: 1 when the kind names a string type; Date,
                       // DateObject: 1 for UTCTime
-  StringType type{};  // Text, StringObject
-  uint32_t size = 0;  // of `data`; Context: the tag; Date, DateObject: the instant's nanos
-  const uint8_t* data = nullptr;  // Text, StringObject: the text; Bytes, BitString: the octets
-                                  // unless kept; Oid, OidUnits: the identifier's TLV
-  int64_t integer = 0;            // Number, Int64: the value; BigInt: where the plan holds its
-                                  // magnitude, `size` octets, `small` 1 when negative;
-                                  // Date, DateObject: the instant's seconds; Bytes, BitString:
-                                  // the kept byte string the octets are, or kNotKept
+  StringType type;  // Text, StringObject
+  uint32_t size;  // of `data`; Context: the tag; Date, DateObject: the instant's nanos
+  const uint8_t* data;  // Text, StringObject: the text; Bytes, BitString: the octets
+                        // unless kept; Oid, OidUnits: the identifier's TLV
+  int64_t integer;      // Number, Int64: the value; BigInt: where the plan holds its
+                        // magnitude, `size` octets, `small` 1 when negative;
+                        // Date, DateObject: the instant's seconds; Bytes, BitString:
+                        // the kept byte string the octets are, or kNotKept
 
   std::span<const uint8_t> octets() const { return {data, size}; }
   std::string_view text() const { return {reinterpret_cast<const char*>(data), size}; }
@@ -304,8 +307,49 @@ class ProgramReader {
           return fail(stopped());
         case ValueOp::End:
           return fail(corrupt_program());
+        // The nodes that hold no other node, each into its step, in this
+        // one switch: a second on the same code would cost a dispatch more.
+        case ValueOp::Number:
+          if (!number(plan_.steps.emplace_back(op))) return false;
+          break;
+        case ValueOp::Int64:
+          if (!int64(plan_.steps.emplace_back(op))) return false;
+          break;
+        case ValueOp::BigInt:
+          if (!big_integer(plan_.steps.emplace_back(op))) return false;
+          break;
+        case ValueOp::Text:
+          if (!plain_text(plan_.steps.emplace_back(op))) return false;
+          break;
+        case ValueOp::Bytes:
+          if (!owned_octets(plan_.steps.emplace_back(op))) return false;
+          break;
+        case ValueOp::Date:
+          if (!plain_date(plan_.steps.emplace_back(op))) return false;
+          break;
+        case ValueOp::Oid:
+        case ValueOp::OidUnits:
+        case ValueOp::OidRef:
+          if (!oid(op, plan_.steps.emplace_back(op))) return false;
+          break;
+        case ValueOp::Set:
+          plan_.steps.emplace_back(op);
+          if (!set()) return false;
+          break;
+        case ValueOp::StringObject:
+          if (!string_object(plan_.steps.emplace_back(op))) return false;
+          break;
+        case ValueOp::DateObject:
+          if (!date_object(plan_.steps.emplace_back(op))) return false;
+          break;
+        case ValueOp::BitString:
+          if (!bit_string(plan_.steps.emplace_back(op))) return false;
+          break;
         default:
-          if (!leaf(op, plan_.steps.emplace_back(op))) return false;
+          // Undefined, Null, True, False: no operands. A code the format
+          // does not name is kept for the writer, which refuses it as a
+          // corrupt program.
+          plan_.steps.emplace_back(op);
           break;
       }
       // Closes what the node just read completes: a Context holds one
@@ -322,45 +366,19 @@ class ProgramReader {
     }
   }
 
-  // A node that holds no other node, into its step. A code the format does
-  // not name is kept for the writer, which refuses it as a corrupt program.
-  bool leaf(ValueOp op, Step& step) {
-    switch (op) {
-      case ValueOp::Number: {
-        ASN1_READ(double number, f64());
-        step.integer = host_int64(number);
-        return true;
-      }
-      case ValueOp::Int64: {
-        ASN1_READ(uint64_t bits, u64());
-        step.integer = static_cast<int64_t>(bits);
-        return true;
-      }
-      case ValueOp::BigInt:
-        return big_integer(step);
-      case ValueOp::Text:
-        return plain_text(step);
-      case ValueOp::Bytes:
-        return owned_octets(step);
-      case ValueOp::Date:
-        return plain_date(step);
-      case ValueOp::Oid:
-      case ValueOp::OidUnits:
-      case ValueOp::OidRef:
-        return oid(op, step);
-      case ValueOp::Set:
-        return set();
-      case ValueOp::StringObject:
-        return string_object(step);
-      case ValueOp::DateObject:
-        return date_object(step);
-      case ValueOp::BitString: {
-        ASN1_READ(step.small, u8());
-        return owned_octets(step);
-      }
-      default:
-        return true;
-    }
+  bool number(Step& step) {
+    ASN1_READ(double number, f64());
+    step.integer = host_int64(number);
+    return true;
+  }
+  bool int64(Step& step) {
+    ASN1_READ(uint64_t bits, u64());
+    step.integer = static_cast<int64_t>(bits);
+    return true;
+  }
+  bool bit_string(Step& step) {
+    ASN1_READ(step.small, u8());
+    return owned_octets(step);
   }
 
   bool fail(Failure failure) {
