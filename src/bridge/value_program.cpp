@@ -92,11 +92,11 @@ struct Step {
   explicit Step(ValueOp code) : op(code) {}
 
   ValueOp op;
-  uint8_t small = 0;  // Context: explicit; BitString: unused bits; Oid, OidUnits: 1 when writable;
-                      // Text, StringObject: 1 when the kind names a string type; Date,
-                      // DateObject: 1 for UTCTime
-  StringType type;  // Text, StringObject
-  uint32_t size;  // of `data`; Context: the tag; Date, DateObject: the instant's nanos
+  uint8_t small = 0;    // Context: explicit; BitString: unused bits; Oid, OidUnits: 1 when writable;
+                        // Text, StringObject: 1 when the kind names a string type; Date,
+                        // DateObject: 1 for UTCTime
+  StringType type;      // Text, StringObject
+  uint32_t size;        // of `data`; Context: the tag; Date, DateObject: the instant's nanos
   const uint8_t* data;  // Text, StringObject: the text; Bytes, BitString: the octets
                         // unless kept; Oid, OidUnits: the identifier's TLV
   int64_t integer;      // Number, Int64: the value; BigInt: where the plan holds its
@@ -258,7 +258,11 @@ OidMemo::Entry oid_tlv(std::span<const uint32_t> arcs) {
 class ProgramReader {
  public:
   ProgramReader(std::span<const uint8_t> program, std::span<const std::span<const uint8_t>> kept, Plan& plan)
-      : at_(program.data()), end_(program.data() + program.size()), kept_(kept), plan_(plan), memo_(oid_memo) {
+      : at_(program.data()),
+        end_(program.data() + program.size()),
+        kept_(kept),
+        plan_(plan),
+        memo_(oid_memo) {
     plan_.reset();
   }
   ProgramReader(const ProgramReader&) = delete;
@@ -660,7 +664,7 @@ class PlanWriter {
   [[nodiscard]] ASN1_FLATTEN Result<std::span<const uint8_t>> write() && {
     const Step* const first = plan_.steps.data();
     for (const Step* step = first + plan_.steps.size(); step != first;)
-      if (!put(*--step)) return std::move(*failure_);
+      if (!put(--step, first)) return std::move(*failure_);
     if (open_ != 0) return corrupt_program();
     // Written last first: in DER order the gaps run the other way.
     const size_t size = out_.mark();
@@ -670,11 +674,20 @@ class PlanWriter {
   }
 
  private:
-  // Writes one step; false, with the failure kept, when it does not stand.
-  // Plain booleans, not Results: a plan is hundreds of steps.
-  bool put(const Step& step) {
+  // Writes one step, or an attribute's four at once, moving `at` to the
+  // first step written; false, with the failure kept, when it does not
+  // stand. Plain booleans, not Results: a plan is hundreds of steps.
+  bool put(const Step*& at, const Step* first) {
+    const Step& step = *at;
     switch (step.op) {
       case ValueOp::End:
+        // An attribute, the commonest shape of a name, whose identifier and
+        // string the writer both takes: its steps are Set, Oid, string, End.
+        if (at - first >= 3 && at[-3].op == ValueOp::Set && at[-2].small && at[-1].small) {
+          out_.attribute(at[-2].octets(), at[-1].type, at[-1].text());
+          at -= 3;
+          return true;
+        }
         if (open_ == marks_.size()) return fail(corrupt_program());
         marks_[open_++] = out_.mark();
         return true;

@@ -113,6 +113,31 @@ class DerBuffer {
     put_header(kConstructed, outer, written_since(mark));
   }
 
+  // `outer` { `inner` { raw, TLV of `tag` and `contents` } }, all
+  // constructed but the last, around octets `raw` as they are: claimed and
+  // filled at once when every length is short.
+  void put_nested_pair(uint32_t outer, uint32_t inner, std::span<const uint8_t> raw, uint32_t tag,
+                       std::span<const uint8_t> contents) {
+    const size_t length = raw.size() + 2 + contents.size();  // with a short header
+    if (length + 2 >= 0x80 || outer > 30 || inner > 30 || tag > 30) {
+      const size_t start = mark();
+      put_tlv(tag, contents);
+      put_bytes(raw);
+      put_nested_headers(outer, inner, written_since(start));
+      return;
+    }
+    uint8_t* out = claim_front(length + 4);
+    out[0] = static_cast<uint8_t>(kConstructed | outer);
+    out[1] = static_cast<uint8_t>(length + 2);
+    out[2] = static_cast<uint8_t>(kConstructed | inner);
+    out[3] = static_cast<uint8_t>(length);
+    if (!raw.empty()) copy_short<16>(out + 4, raw.data(), raw.size());
+    out += 4 + raw.size();
+    out[0] = static_cast<uint8_t>(tag);
+    out[1] = static_cast<uint8_t>(contents.size());
+    if (!contents.empty()) copy_short<16>(out + 2, contents.data(), contents.size());
+  }
+
   // Puts what a routine appends to a Bytes; the scratch vector is reused so
   // that no call allocates once it has grown.
   template <typename AppendForward>

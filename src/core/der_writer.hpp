@@ -81,6 +81,11 @@ class DerWriter {
   void close_sequence(size_t mark) {
     buffer_.put_header(DerBuffer::kConstructed, kTagSequence, buffer_.written_since(mark));
   }
+  // SET { SEQUENCE { name, string } }, the name an identifier's TLV as it is.
+  void attribute(std::span<const uint8_t> name, StringType type, std::string_view text) {
+    buffer_.put_nested_pair(kTagSet, kTagSequence, name, static_cast<uint32_t>(type),
+                            {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+  }
   // SET { SEQUENCE { name, value } } of the value and name put since `mark`.
   void close_attribute(size_t mark) {
     buffer_.put_nested_headers(kTagSet, kTagSequence, buffer_.written_since(mark));
