@@ -36,6 +36,21 @@ class DerBuffer {
     if (!bytes.empty()) copy_short<16>(claim_front(bytes.size()), bytes.data(), bytes.size());
   }
 
+  // A whole TLV of universal class: a short one (contents below 128
+  // octets, most of a value's) claimed and filled at once.
+  void put_tlv(uint32_t tag, std::span<const uint8_t> contents) {
+    const size_t n = contents.size();
+    if (n >= 0x80 || tag > 30) {
+      put_bytes(contents);
+      put_header(kUniversal, tag, n);
+      return;
+    }
+    uint8_t* out = claim_front(n + 2);
+    out[0] = static_cast<uint8_t>(tag);
+    out[1] = static_cast<uint8_t>(n);
+    if (n != 0) copy_short<16>(out + 2, contents.data(), n);
+  }
+
   // Keeps room for n octets that the caller fills once the output is done.
   void put_gap(size_t n) { claim_front(n); }
 
@@ -80,6 +95,47 @@ class DerBuffer {
       *out++ = static_cast<uint8_t>(length >> shift);
       if (shift == 0) break;
     }
+  }
+
+  // The constructed headers of `outer` { `inner` { ... } } around the last
+  // `length` octets written; both at once when both lengths are short.
+  void put_nested_headers(uint32_t outer, uint32_t inner, size_t length) {
+    if (length + 2 < 0x80 && outer <= 30 && inner <= 30) {
+      uint8_t* out = claim_front(4);
+      out[0] = static_cast<uint8_t>(kConstructed | outer);
+      out[1] = static_cast<uint8_t>(length + 2);
+      out[2] = static_cast<uint8_t>(kConstructed | inner);
+      out[3] = static_cast<uint8_t>(length);
+      return;
+    }
+    const size_t mark = this->mark() - length;
+    put_header(kConstructed, inner, length);
+    put_header(kConstructed, outer, written_since(mark));
+  }
+
+  // `outer` { `inner` { raw, TLV of `tag` and `contents` } }, all
+  // constructed but the last, around octets `raw` as they are: claimed and
+  // filled at once when every length is short.
+  void put_nested_pair(uint32_t outer, uint32_t inner, std::span<const uint8_t> raw, uint32_t tag,
+                       std::span<const uint8_t> contents) {
+    const size_t length = raw.size() + 2 + contents.size();  // with a short header
+    if (length + 2 >= 0x80 || outer > 30 || inner > 30 || tag > 30) {
+      const size_t start = mark();
+      put_tlv(tag, contents);
+      put_bytes(raw);
+      put_nested_headers(outer, inner, written_since(start));
+      return;
+    }
+    uint8_t* out = claim_front(length + 4);
+    out[0] = static_cast<uint8_t>(kConstructed | outer);
+    out[1] = static_cast<uint8_t>(length + 2);
+    out[2] = static_cast<uint8_t>(kConstructed | inner);
+    out[3] = static_cast<uint8_t>(length);
+    if (!raw.empty()) copy_short<16>(out + 4, raw.data(), raw.size());
+    out += 4 + raw.size();
+    out[0] = static_cast<uint8_t>(tag);
+    out[1] = static_cast<uint8_t>(contents.size());
+    if (!contents.empty()) copy_short<16>(out + 2, contents.data(), contents.size());
   }
 
   // Puts what a routine appends to a Bytes; the scratch vector is reused so

@@ -15,24 +15,6 @@ std::span<const uint8_t> bytes_of(std::string_view text) {
 
 }  // namespace
 
-void DerWriter::boolean(bool value) {
-  const uint8_t octet = value ? 0xFF : 0x00;
-  primitive(kTagBoolean, std::span(&octet, 1));
-}
-
-// The same octets as the BigInt form of the same value: least significant
-// first, until what is left only extends the sign.
-void DerWriter::integer(int64_t value) {
-  const size_t start = mark();
-  uint8_t octet;
-  do {
-    octet = static_cast<uint8_t>(value);
-    buffer_.put(octet);
-    value >>= 8;
-  } while (value != ((octet & 0x80) ? -1 : 0));
-  buffer_.put_header(DerBuffer::kUniversal, kTagInteger, buffer_.written_since(start));
-}
-
 void DerWriter::integer(std::span<const uint8_t> magnitude, bool negative) {
   const size_t start = mark();
   buffer_.put_forward([&](Bytes& out) { BigInt::append_twos_complement(magnitude, negative, out); });
@@ -50,8 +32,6 @@ void DerWriter::octet_string_gap(size_t size) {
   buffer_.put_gap(size);
   buffer_.put_header(DerBuffer::kUniversal, kTagOctetString, size);
 }
-
-void DerWriter::null() { primitive(kTagNull, {}); }
 
 Result<void> DerWriter::object_identifier(std::string_view text) {
   ASN1_TRY(oid_arcs_for_encoding(text, arcs_));
@@ -83,22 +63,10 @@ Result<void> DerWriter::date(std::optional<std::string_view> kind, const DateTim
   return utc ? utc_time(date) : generalized_time(date);
 }
 
-void DerWriter::bit_string(uint8_t unused_bits, std::span<const uint8_t> bits) {
-  const size_t start = mark();
-  buffer_.put_bytes(bits);
-  buffer_.put(unused_bits);
-  buffer_.put_header(DerBuffer::kUniversal, kTagBitString, buffer_.written_since(start));
-}
-
 void DerWriter::bit_string_gap(uint8_t unused_bits, size_t size) {
   buffer_.put_gap(size);
   buffer_.put(unused_bits);
   buffer_.put_header(DerBuffer::kUniversal, kTagBitString, size + 1);
-}
-
-void DerWriter::close_attribute(size_t mark) {
-  close_sequence(mark);
-  buffer_.put_header(DerBuffer::kConstructed, kTagSet, buffer_.written_since(mark));
 }
 
 Result<void> DerWriter::close_context(bool is_explicit, uint32_t tag, size_t mark) {

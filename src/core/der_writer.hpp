@@ -29,8 +29,23 @@ class DerWriter {
  public:
   [[nodiscard]] size_t mark() const { return buffer_.mark(); }
 
-  void boolean(bool value);
-  void integer(int64_t value);
+  void boolean(bool value) {
+    const uint8_t octet = value ? 0xFF : 0x00;
+    primitive(kTagBoolean, std::span(&octet, 1));
+  }
+  // The same octets as the BigInt form of the same value: least
+  // significant first, until what is left only extends the sign.
+  void integer(int64_t value) {
+    uint8_t octets[sizeof value];
+    size_t size = 0;
+    uint8_t octet;
+    do {
+      octet = static_cast<uint8_t>(value);
+      octets[sizeof octets - ++size] = octet;
+      value >>= 8;
+    } while (value != ((octet & 0x80) ? -1 : 0));
+    primitive(kTagInteger, std::span(octets).last(size));
+  }
   // The integer of a big-endian magnitude (leading zeros allowed) and a sign.
   void integer(std::span<const uint8_t> magnitude, bool negative);
   void string(StringType type, std::string_view text) {
@@ -42,7 +57,7 @@ class DerWriter {
   // The same with room left for `size` octets of contents, which the caller
   // fills once the output is done.
   void octet_string_gap(size_t size);
-  void null();
+  void null() { primitive(kTagNull, {}); }
   // A dotted text or a registered name.
   [[nodiscard]] Result<void> object_identifier(std::string_view text);
   [[nodiscard]] Result<void> object_identifier(std::span<const uint32_t> arcs);
@@ -53,7 +68,11 @@ class DerWriter {
   // date_takes_utc_time.
   [[nodiscard]] Result<void> date(std::optional<std::string_view> kind, const DateTime& date, int32_t offset);
   // The count is written as given: not derived from the bits, not checked.
-  void bit_string(uint8_t unused_bits, std::span<const uint8_t> bits);
+  void bit_string(uint8_t unused_bits, std::span<const uint8_t> bits) {
+    buffer_.put_bytes(bits);
+    buffer_.put(unused_bits);
+    buffer_.put_header(DerBuffer::kUniversal, kTagBitString, bits.size() + 1);
+  }
   void bit_string_gap(uint8_t unused_bits, size_t size);
   // Octets as they are, with no header of their own.
   void raw(std::span<const uint8_t> octets) { buffer_.put_bytes(octets); }
@@ -62,8 +81,15 @@ class DerWriter {
   void close_sequence(size_t mark) {
     buffer_.put_header(DerBuffer::kConstructed, kTagSequence, buffer_.written_since(mark));
   }
+  // SET { SEQUENCE { name, string } }, the name an identifier's TLV as it is.
+  void attribute(std::span<const uint8_t> name, StringType type, std::string_view text) {
+    buffer_.put_nested_pair(kTagSet, kTagSequence, name, static_cast<uint32_t>(type),
+                            {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+  }
   // SET { SEQUENCE { name, value } } of the value and name put since `mark`.
-  void close_attribute(size_t mark);
+  void close_attribute(size_t mark) {
+    buffer_.put_nested_headers(kTagSet, kTagSequence, buffer_.written_since(mark));
+  }
   // The context tag around what was put since `mark`: explicit, a
   // constructed header before it; implicit, a primitive header in place of
   // its own, even when it was constructed.
@@ -76,10 +102,7 @@ class DerWriter {
   void clear() { buffer_.clear(); }
 
  private:
-  void primitive(uint32_t tag, std::span<const uint8_t> contents) {
-    buffer_.put_bytes(contents);
-    buffer_.put_header(DerBuffer::kUniversal, tag, contents.size());
-  }
+  void primitive(uint32_t tag, std::span<const uint8_t> contents) { buffer_.put_tlv(tag, contents); }
   [[nodiscard]] Result<void> time(uint32_t tag, const Result<TimeText>& text);
   [[nodiscard]] Result<size_t> header_size(size_t written) const;
 

@@ -1,5 +1,7 @@
 #include "core/time_format.hpp"
 
+#include <cstring>
+
 namespace asn1 {
 namespace {
 
@@ -36,8 +38,17 @@ constexpr int64_t kFirstSecondOf2050 = days_from_civil(2050, 1, 1) * 86400;
 }  // namespace
 
 void TimeText::put_two_digits(unsigned value) {
-  chars_[size_++] = static_cast<char>('0' + value / 10);
-  chars_[size_++] = static_cast<char>('0' + value % 10);
+  // "00".."99", two characters each: a time has six such fields.
+  static constexpr auto kPairs = [] {
+    std::array<char, 200> pairs{};
+    for (unsigned i = 0; i < 100; ++i) {
+      pairs[2 * i] = static_cast<char>('0' + i / 10);
+      pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+  }();
+  std::memcpy(chars_.data() + size_, kPairs.data() + 2 * value, 2);
+  size_ += 2;
 }
 
 void TimeText::put_digits(int64_t value, size_t width) {
