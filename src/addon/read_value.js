@@ -51,10 +51,6 @@
   const NativeSet = Set;
   const setHas = uncurry(Set.prototype.has);
   const setAdd = uncurry(Set.prototype.add);
-  const NativeMap = Map;
-  const mapGet = uncurry(Map.prototype.get);
-  const mapSet = uncurry(Map.prototype.set);
-  const mapSize = getter(Map.prototype, 'size');
 
   // Programs up to this size keep their block for the next call.
   const kKeptBlock = 1 << 20;
@@ -69,14 +65,18 @@
   // Identifier texts that native code found to stand, each with the number
   // that names it, or true where native code gave none: the check depends on
   // the text alone, so names such as "commonName" are checked once. Bounded,
-  // because callers choose the texts.
+  // because callers choose the texts. An object without a prototype rather
+  // than a Map: a text used as a key is looked up among the host's own texts
+  // once and from then on is found by identity, where a Map compares the
+  // characters of each caller's copy of a text on every call.
   const kStandingOids = 256;
-  const standingOids = new NativeMap();
+  const standingOids = { __proto__: null };
+  let standingCount = 0;
   const anyTextKinds = new NativeSet();
   for (let i = 0; i < anyTextKindNames.length; i++) setAdd(anyTextKinds, anyTextKindNames[i]);
 
   const kFirstBlock = 4096;
-  let block, view, capacity;
+  let block, blockBuffer, view, capacity;
   let at = 0;
   let busy = false;
   fresh();
@@ -84,7 +84,7 @@
   // The first `length` octets of the block, or those from `start` on: a view
   // made by the constructor taken above, which no species lookup can steer.
   function blockView(start, length) {
-    return new NativeUint8Array(typedArrayBuffer(block), start, length);
+    return new NativeUint8Array(blockBuffer, start, length);
   }
   // The check stays small enough to be inlined into every write; growing is
   // kept apart.
@@ -127,21 +127,29 @@
     at += 8;
   }
   // UTF-8, a lone surrogate written as U+FFFD as the host writes it; true
-  // when every character was ASCII.
+  // when every character was ASCII. Each character is stored as one octet
+  // first, with no test in the loop but the bound; the rare text that holds
+  // another is written again from its first such character on.
   function text(s) {
     const n = s.length;
     reserve(4 + 3 * n);
-    let p = at + 4;
-    let i = 0;
-    for (; i < n; i++) {
+    const start = at + 4;
+    const octets = block;
+    let seen = 0;
+    for (let i = 0; i < n; i++) {
       const c = charCodeAt(s, i);
-      if (c >= 0x80) break;
-      block[p++] = c;
+      seen |= c;
+      octets[start + i] = c;
     }
-    if (i < n) p += encodeInto(encoder, i ? sliceText(s, i) : s, blockView(p)).written;
-    put32(at, p - at - 4);
-    at = p;
-    return i === n;
+    let end = start + n;
+    if (seen >= 0x80) {
+      let i = 0;
+      while (charCodeAt(s, i) < 0x80) i++;
+      end = start + i + encodeInto(encoder, i ? sliceText(s, i) : s, blockView(start + i)).written;
+    }
+    put32(at, end - start);
+    at = end;
+    return seen < 0x80;
   }
   // UTF-16 big-endian units exactly as held, so that native code sees a lone surrogate.
   function units(s) {
@@ -323,7 +331,7 @@
   // The `oid` property's value, read by the caller.
   function identifier(read) {
     const value = typed(read, 'oid', JsType.String);
-    const standing = mapGet(standingOids, value);
+    const standing = standingOids[value];
     if (typeof standing === 'number') {
       u8(ValueOp.OidRef);
       return u32(standing);
@@ -339,7 +347,10 @@
     if (standing) return;
     const found = verify(block, start, at);
     if (found === false) throw stop;
-    if (mapSize(standingOids) < kStandingOids) mapSet(standingOids, value, found);
+    if (standingCount < kStandingOids) {
+      standingOids[value] = found;
+      standingCount++;
+    }
   }
 
   function set(object) {
@@ -481,12 +492,13 @@
   }
   function use(larger) {
     block = larger;
-    view = new NativeDataView(typedArrayBuffer(block));
+    blockBuffer = typedArrayBuffer(block);
+    view = new NativeDataView(blockBuffer);
     capacity = typedArrayLength(block);
   }
 
   return function readValue(value) {
-    const outer = busy ? { block, view, capacity, at } : null;
+    const outer = busy ? { block, blockBuffer, view, capacity, at } : null;
     // A block whose memory is gone (it never leaves this script, so this is
     // a guard, not a path) is replaced rather than written.
     if (outer || typedArrayLength(block) !== capacity) fresh();
@@ -501,7 +513,7 @@
       return blockView(0, at);
     } finally {
       if (outer) {
-        ({ block, view, capacity, at } = outer);
+        ({ block, blockBuffer, view, capacity, at } = outer);
       } else {
         busy = false;
         if (capacity > kKeptBlock) fresh();
