@@ -76,6 +76,9 @@
   for (let i = 0; i < anyTextKindNames.length; i++) setAdd(anyTextKinds, anyTextKindNames[i]);
 
   const kFirstBlock = 4096;
+  // The block goes back to native code whole, the program after a length of
+  // four octets, so that no view of it is made per call.
+  const kHeader = 4;
   let block, blockBuffer, view, capacity;
   let at = 0;
   let busy = false;
@@ -485,8 +488,9 @@
     node(contains, depth + 1);
   }
 
-  // The program of one value; a getter's own exception propagates. A call
-  // from inside a getter (the encoder used while reading) gets its own block.
+  // The block holding the program of one value after its length; a getter's
+  // own exception propagates. A call from inside a getter (the encoder used
+  // while reading) gets its own block.
   function fresh() {
     use(new NativeUint8Array(kFirstBlock));
   }
@@ -499,18 +503,20 @@
 
   return function readValue(value) {
     const outer = busy ? { block, blockBuffer, view, capacity, at } : null;
-    // A block whose memory is gone (it never leaves this script, so this is
-    // a guard, not a path) is replaced rather than written.
+    // A block whose memory is gone (it never leaves this script but for
+    // native code, so this is a guard, not a path) is replaced rather than
+    // written.
     if (outer || typedArrayLength(block) !== capacity) fresh();
     busy = true;
-    at = 0;
+    at = kHeader;
     try {
       try {
         node(value, 0);
       } catch (error) {
         if (error !== stop) throw error;
       }
-      return blockView(0, at);
+      put32(0, at - kHeader);
+      return block;
     } finally {
       if (outer) {
         ({ block, blockBuffer, view, capacity, at } = outer);
