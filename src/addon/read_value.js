@@ -51,6 +51,10 @@
   const NativeSet = Set;
   const setHas = uncurry(Set.prototype.has);
   const setAdd = uncurry(Set.prototype.add);
+  const NativeMap = Map;
+  const mapGet = uncurry(Map.prototype.get);
+  const mapSet = uncurry(Map.prototype.set);
+  const mapSize = getter(Map.prototype, 'size');
 
   // Programs up to this size keep their block for the next call.
   const kKeptBlock = 1 << 20;
@@ -65,13 +69,9 @@
   // Identifier texts that native code found to stand, each with the number
   // that names it, or true where native code gave none: the check depends on
   // the text alone, so names such as "commonName" are checked once. Bounded,
-  // because callers choose the texts. An object without a prototype rather
-  // than a Map: a text used as a key is looked up among the host's own texts
-  // once and from then on is found by identity, where a Map compares the
-  // characters of each caller's copy of a text on every call.
+  // because callers choose the texts.
   const kStandingOids = 256;
-  const standingOids = { __proto__: null };
-  let standingCount = 0;
+  const standingOids = new NativeMap();
   const anyTextKinds = new NativeSet();
   for (let i = 0; i < anyTextKindNames.length; i++) setAdd(anyTextKinds, anyTextKindNames[i]);
 
@@ -334,7 +334,7 @@
   // The `oid` property's value, read by the caller.
   function identifier(read) {
     const value = typed(read, 'oid', JsType.String);
-    const standing = standingOids[value];
+    const standing = mapGet(standingOids, value);
     if (typeof standing === 'number') {
       u8(ValueOp.OidRef);
       return u32(standing);
@@ -350,10 +350,7 @@
     if (standing) return;
     const found = verify(block, start, at);
     if (found === false) throw stop;
-    if (standingCount < kStandingOids) {
-      standingOids[value] = found;
-      standingCount++;
-    }
+    if (mapSize(standingOids) < kStandingOids) mapSet(standingOids, value, found);
   }
 
   function set(object) {
