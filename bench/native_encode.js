@@ -49,7 +49,9 @@ const records = [];
 const u32 = (n) => { const b = Buffer.alloc(4); b.writeUInt32LE(n); return b; };
 for (const tree of trees) {
   kept = [];
-  const program = Buffer.from(readWithTexts(tree));
+  const block = readWithTexts(tree);
+  // The reader gives back its block: the program's length, then the program.
+  const program = Buffer.from(block.subarray(4, 4 + new DataView(block.buffer).getUint32(0, true)));
   records.push(u32(program.length), program, u32(kept.length));
   for (const octets of kept) records.push(u32(octets.length), octets);
 }

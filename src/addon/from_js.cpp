@@ -37,7 +37,19 @@ Result<std::span<const uint8_t>> uint8_array_bytes(napi_env env, napi_value arra
   return std::span<const uint8_t>(*view);
 }
 
-// verify(program, start, end): whether the node between the offsets stands;
+// The program in the block the reader gave back, after the four octets of
+// its length (little-endian); a length past the block is a corrupt program.
+Result<std::span<const uint8_t>> program_in(napi_env env, napi_value block) {
+  constexpr size_t kHeader = 4;
+  ASN1_TRY_ASSIGN(const auto bytes, uint8_array_bytes(env, block));
+  if (bytes.size() < kHeader) return bridge::corrupt_program();
+  const size_t length =
+      size_t{bytes[0]} | size_t{bytes[1]} << 8 | size_t{bytes[2]} << 16 | size_t{bytes[3]} << 24;
+  if (length > bytes.size() - kHeader) return bridge::corrupt_program();
+  return bytes.subspan(kHeader, length);
+}
+
+// verify(block, start, end): whether the node between the offsets stands;
 // for an identifier that stands, the number that names it, when it has one.
 napi_value verify(napi_env env, napi_callback_info info) {
   return js::entry_point(env, [&]() -> Result<napi_value> {
@@ -141,8 +153,8 @@ void EncodedValue::copy_to(uint8_t* out) const { bridge::fill_gaps(der, gaps, ke
 Result<std::optional<EncodedValue>> der_from_js(napi_env env, napi_value value) {
   bridge::KeptScope scope;
   LentScope lent;
-  ASN1_TRY_ASSIGN(napi_value program, js::call_script(env, kReaderSlot, {&value, 1}));
-  ASN1_TRY_ASSIGN(auto bytes, uint8_array_bytes(env, program));
+  ASN1_TRY_ASSIGN(napi_value block, js::call_script(env, kReaderSlot, {&value, 1}));
+  ASN1_TRY_ASSIGN(auto bytes, program_in(env, block));
   std::span<const bridge::Gap> gaps;
   ASN1_TRY_ASSIGN(auto written,
                   bridge::encode_value_program(bytes, scope.kept(), bridge::KeptOctets::LeftOut, gaps));

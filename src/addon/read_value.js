@@ -76,7 +76,10 @@
   for (let i = 0; i < anyTextKindNames.length; i++) setAdd(anyTextKinds, anyTextKindNames[i]);
 
   const kFirstBlock = 4096;
-  let block, view, capacity;
+  // The block goes back to native code whole, the program after a length of
+  // four octets, so that no view of it is made per call.
+  const kHeader = 4;
+  let block, blockBuffer, view, capacity;
   let at = 0;
   let busy = false;
   fresh();
@@ -84,7 +87,7 @@
   // The first `length` octets of the block, or those from `start` on: a view
   // made by the constructor taken above, which no species lookup can steer.
   function blockView(start, length) {
-    return new NativeUint8Array(typedArrayBuffer(block), start, length);
+    return new NativeUint8Array(blockBuffer, start, length);
   }
   // The check stays small enough to be inlined into every write; growing is
   // kept apart.
@@ -127,21 +130,29 @@
     at += 8;
   }
   // UTF-8, a lone surrogate written as U+FFFD as the host writes it; true
-  // when every character was ASCII.
+  // when every character was ASCII. Each character is stored as one octet
+  // first, with no test in the loop but the bound; the rare text that holds
+  // another is written again from its first such character on.
   function text(s) {
     const n = s.length;
     reserve(4 + 3 * n);
-    let p = at + 4;
-    let i = 0;
-    for (; i < n; i++) {
+    const start = at + 4;
+    const octets = block;
+    let seen = 0;
+    for (let i = 0; i < n; i++) {
       const c = charCodeAt(s, i);
-      if (c >= 0x80) break;
-      block[p++] = c;
+      seen |= c;
+      octets[start + i] = c;
     }
-    if (i < n) p += encodeInto(encoder, i ? sliceText(s, i) : s, blockView(p)).written;
-    put32(at, p - at - 4);
-    at = p;
-    return i === n;
+    let end = start + n;
+    if (seen >= 0x80) {
+      let i = 0;
+      while (charCodeAt(s, i) < 0x80) i++;
+      end = start + i + encodeInto(encoder, i ? sliceText(s, i) : s, blockView(start + i)).written;
+    }
+    put32(at, end - start);
+    at = end;
+    return seen < 0x80;
   }
   // UTF-16 big-endian units exactly as held, so that native code sees a lone surrogate.
   function units(s) {
@@ -474,34 +485,38 @@
     node(contains, depth + 1);
   }
 
-  // The program of one value; a getter's own exception propagates. A call
-  // from inside a getter (the encoder used while reading) gets its own block.
+  // The block holding the program of one value after its length; a getter's
+  // own exception propagates. A call from inside a getter (the encoder used
+  // while reading) gets its own block.
   function fresh() {
     use(new NativeUint8Array(kFirstBlock));
   }
   function use(larger) {
     block = larger;
-    view = new NativeDataView(typedArrayBuffer(block));
+    blockBuffer = typedArrayBuffer(block);
+    view = new NativeDataView(blockBuffer);
     capacity = typedArrayLength(block);
   }
 
   return function readValue(value) {
-    const outer = busy ? { block, view, capacity, at } : null;
-    // A block whose memory is gone (it never leaves this script, so this is
-    // a guard, not a path) is replaced rather than written.
+    const outer = busy ? { block, blockBuffer, view, capacity, at } : null;
+    // A block whose memory is gone (it never leaves this script but for
+    // native code, so this is a guard, not a path) is replaced rather than
+    // written.
     if (outer || typedArrayLength(block) !== capacity) fresh();
     busy = true;
-    at = 0;
+    at = kHeader;
     try {
       try {
         node(value, 0);
       } catch (error) {
         if (error !== stop) throw error;
       }
-      return blockView(0, at);
+      put32(0, at - kHeader);
+      return block;
     } finally {
       if (outer) {
-        ({ block, view, capacity, at } = outer);
+        ({ block, blockBuffer, view, capacity, at } = outer);
       } else {
         busy = false;
         if (capacity > kKeptBlock) fresh();

@@ -141,6 +141,40 @@ test('Proxies, frozen and null-prototype objects', () => {
   }
 });
 
+
+test('identifier texts named like inherited properties are checked as any other text', () => {
+  // Texts the encoder has not met before, each given to it twice (the
+  // second time from what it kept of the first); the polluted names must not
+  // stand in for a check.
+  const polluted = ['2.5.4.97', 'toString', '1.3.6.1.4.1.99999'];
+  for (const name of polluted) Object.prototype[name] = 0;
+  try {
+    const rows = [
+      ['2.5.4.97', '0603550461'],
+      ['1.3.6.1.4.1.99999', '06082b06010401868d1f'],
+      ['toString', failure('Unable to handle this OID')],
+      ['__proto__', failure('Unable to handle this OID')],
+      ['constructor', failure('Unable to handle this OID')],
+      ['hasOwnProperty', failure('Unable to handle this OID')],
+    ];
+    for (let round = 0; round < 2; round++) {
+      for (const [text, expected] of rows) {
+        const run = () => der({ type: 'set', name: { type: 'oid', oid: text }, value: 'x' });
+        if (expected.error) {
+          assert.throws(run, (error) => {
+            assert.deepStrictEqual({ code: error.code, message: error.message }, expected.error, text);
+            return true;
+          });
+        } else {
+          assert.strictEqual(der({ type: 'oid', oid: text }), expected, text);
+          assert.match(run(), new RegExp(`^31..30..${expected}130178$`), text);
+        }
+      }
+    }
+  } finally {
+    for (const name of polluted) delete Object.prototype[name];
+  }
+});
 test('detached ArrayBuffers read as empty', () => {
   const detachedArrayBuffer = () => {
     const arrayBuffer = new Uint8Array([2, 1, 5]).buffer;
