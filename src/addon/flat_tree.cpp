@@ -270,12 +270,12 @@ void FlatProgram::generalized_time(const DateTime& time, int32_t offset) {
     op(FlatOp::Date);
   } else {
     record(FlatOp::DateObject, uint8_t{1});
-    text("general");
+    label("general");
   }
   f64(millis(time));
 }
 
-void FlatProgram::oid(std::string_view value) { text_record(FlatOp::Oid, ScannedText{value, true}); }
+void FlatProgram::oid(std::string_view value) { label_record(FlatOp::Oid, value, true); }
 
 Result<void> FlatProgram::set(std::string_view name, std::string_view kind, std::string_view value) {
   const std::optional<uint32_t> tag = tag_of_string_kind(kind);
@@ -287,7 +287,7 @@ Result<void> FlatProgram::set(std::string_view name, uint32_t tag, ScannedText v
   if (!is_named_string_tag(tag)) return ErrorKind::UnknownStringFormat;
   // The string types are numbered by their tags.
   const auto type = static_cast<StringType>(tag);
-  text_record(FlatOp::Set, ScannedText{name, true});
+  label_record(FlatOp::Set, name, true);
   // Whether the value is ASCII rules out the UTF-8 type or the IA5 one
   // before any printable test.
   const bool ruled_out = value.ascii ? type == StringType::Utf8 : type == StringType::Ia5;
@@ -299,13 +299,13 @@ Result<void> FlatProgram::set(std::string_view name, uint32_t tag, ScannedText v
 }
 
 void FlatProgram::string_object(std::string_view kind, ScannedText value) {
-  text_record(FlatOp::StringObject, scanned(kind));
+  label_record(FlatOp::StringObject, kind);
   text(value);
 }
 
 void FlatProgram::date_object(std::optional<std::string_view> kind, const DateTime& time) {
   record(FlatOp::DateObject, uint8_t{kind.has_value()});
-  if (kind) text(*kind);
+  if (kind) label(*kind);
   f64(millis(time));
 }
 
@@ -321,7 +321,7 @@ void FlatProgram::bit_string(std::optional<uint8_t> unused_bits, Bytes&& bits) {
 
 void FlatProgram::context(std::string_view kind, uint32_t tag) {
   op(FlatOp::Context);
-  text(kind);
+  label(kind);
   f64(tag);
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "addon/flat_buffer.hpp"
+#include "addon/flat_labels.hpp"
 #include "core/model.hpp"
 #include "core/result.hpp"
 
@@ -21,9 +22,11 @@ namespace asn1::addon {
 // lengths and counts are unsigned 32-bit, numbers are 64-bit doubles, all
 // little-endian. A text operand is its length in UTF-16 code units: the
 // texts themselves follow the operations, concatenated; the addon makes them
-// one string, and the materialiser cuts them out of it in order. A text that
-// is not well-formed UTF-8 stays in place instead: its octet count with the
-// top bit set, then its octets.
+// one string, and the materialiser cuts them out of it in order. A label
+// (flat_labels.hpp) is its index with bit 30 set instead; no text cut out
+// is that long (V8 makes no string of 2^30 units, so the texts' string
+// fails first). A text that is not well-formed UTF-8 stays in place
+// instead: its octet count with the top bit set, then its octets.
 enum class FlatOp : uint8_t {
   Null,         //
   Undefined,    //
@@ -237,6 +240,21 @@ class FlatProgram {
     record(code, operand);
     text_octets(value, operand);
   }
+  // A text that is often a label (a kind, an identifier): its index when
+  // it is one.
+  void label(std::string_view value) {
+    if (const auto index = kFlatLabelIndex.find(value))
+      u32(kLabelText | *index);
+    else
+      text(value);
+  }
+  // An operation whose only operand is such a text, `ascii` when known to be.
+  void label_record(FlatOp code, std::string_view value, bool ascii = false) {
+    if (const auto index = kFlatLabelIndex.find(value))
+      record(code, kLabelText | *index);
+    else
+      text_record(code, ascii ? ScannedText{value, true} : scanned(value));
+  }
   // A text operand: its length in UTF-16 code units, or its octet count
   // marked with kInlineText when it is not well-formed UTF-8.
   uint32_t text_operand(ScannedText value) {
@@ -248,6 +266,7 @@ class FlatProgram {
     (operand & kInlineText ? ops_ : texts_).append(as_octets(value.value));
   }
   static constexpr uint32_t kInlineText = uint32_t{1} << 31;
+  static constexpr uint32_t kLabelText = uint32_t{1} << 30;
   static double millis(const DateTime& time);
   void bytes(FlatOp code, std::span<const uint8_t> octets, Keep keep);
   void made(FlatOp code, std::span<const uint8_t> octets);

@@ -24,6 +24,11 @@
   const NativeArray = Array;
   const NativeError = Error;
   const kHandCopyLimit = 32;
+  // Text operands at or past these are a label's index, or octets in place.
+  const kLabelText = 0x40000000;
+  const kInlineText = 0x80000000;
+  // The labels that the program names by index (flat_labels.hpp).
+  const labels = FlatLabels;
   // The head: the text encoding (u8) and the end of the operations (u32).
   const kHeadSize = 5;
   // A double is read as its two words (low first, as the addon writes them)
@@ -81,11 +86,16 @@
   }
   function text() {
     const length = u32();
-    if (length >= 0x80000000) {
+    if (length >= kLabelText) {
+      if (length < kInlineText) {
+        const index = length - kLabelText;
+        if (!(index < labels.length)) corrupt();
+        return labels[index];
+      }
       // Not well-formed UTF-8: its octets stay in place, decoded alone.
       const start = at;
-      need(length - 0x80000000);
-      at += length - 0x80000000;
+      need(length - kInlineText);
+      at += length - kInlineText;
       return utf8Slice(program, start, at);
     }
     const start = textAt;
