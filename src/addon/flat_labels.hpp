@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -50,12 +51,12 @@ class FlatLabelIndex {
   }
 
   // The index of `text` in kFlatLabels; none for any other text.
-  constexpr std::optional<uint8_t> find(std::string_view text) const {
+  std::optional<uint8_t> find(std::string_view text) const {
     if (text.size() < 2) return std::nullopt;
     for (size_t at = slot(text);; at = (at + 1) % kSlots) {
       const uint8_t index = slots_[at];
       if (index == kEmpty) return std::nullopt;
-      if (kFlatLabels[index] == text) return index;
+      if (same(kFlatLabels[index], text)) return index;
     }
   }
 
@@ -66,6 +67,30 @@ class FlatLabelIndex {
     return (n * 29 + static_cast<uint8_t>(text[n - 1]) * 7 + static_cast<uint8_t>(text[n - 2]) * 3 +
             static_cast<uint8_t>(text[n / 2])) %
            kSlots;
+  }
+
+  // Whether two texts are equal, compared inline in words from both ends
+  // (overlapping): labels are short, and a call to memcmp costs more.
+  static bool same(std::string_view a, std::string_view b) {
+    const size_t n = a.size();
+    if (n != b.size()) return false;
+    if (n >= 8) {
+      for (size_t i = 0; i + 8 < n; i += 8)
+        if (word<uint64_t>(a, i) != word<uint64_t>(b, i)) return false;
+      return word<uint64_t>(a, n - 8) == word<uint64_t>(b, n - 8);
+    }
+    if (n >= 4)
+      return word<uint32_t>(a, 0) == word<uint32_t>(b, 0) &&
+             word<uint32_t>(a, n - 4) == word<uint32_t>(b, n - 4);
+    for (size_t i = 0; i < n; ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
+  template <typename Word>
+  static Word word(std::string_view text, size_t at) {
+    Word value;
+    std::memcpy(&value, text.data() + at, sizeof value);
+    return value;
   }
 
   std::array<uint8_t, kSlots> slots_{};
