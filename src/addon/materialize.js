@@ -209,6 +209,28 @@
     }
   }
 
+  // The views of the memory read last, kept for the next call: the addon
+  // hands over the same scratch memory every time, and making two views of
+  // it costs more than a small program's reading. Views of memory past the
+  // scratch's size, a program's own, are not kept (nor it alive).
+  const kKeptViews = 64 * 1024;
+  var keptMemory, keptProgram, keptWords;
+  function viewProgram(memory) {
+    programBuffer = memory;
+    if (memory === keptMemory && typedArrayLength(keptProgram) !== 0) {
+      program = keptProgram;
+      words = keptWords;
+      return;
+    }
+    program = new NativeUint8Array(memory);
+    words = new NativeUint32Array(memory, 0, typedArrayLength(program) >>> 2);
+    if (typedArrayLength(program) <= kKeptViews) {
+      keptMemory = memory;
+      keptProgram = program;
+      keptWords = words;
+    }
+  }
+
   // The operations are the first octets of an ArrayBuffer the addon reuses
   // from call to call, as many as their head says: nothing handed out may
   // point into it, and it is only ever passed to the built-ins taken above.
@@ -221,11 +243,9 @@
     const outerProgram = program, outerWords = words, outerBuffer = programBuffer, outerMade = made;
     const outerAt = at, outerEnd = end, outerTexts = texts, outerTextAt = textAt;
     try {
-      program = new NativeUint8Array(programMemory);
+      viewProgram(programMemory);
       const size = typedArrayLength(program);
       if (!(size >= kHeadWords * 4 && (size & 3) === 0)) corrupt();
-      words = new NativeUint32Array(programMemory);
-      programBuffer = programMemory;
       const textsAt = words[1];
       if (!(textsAt >= kHeadWords * 4 && textsAt <= size && (textsAt & 3) === 0)) corrupt();
       end = textsAt >>> 2;
