@@ -40,6 +40,15 @@ class AppendBuffer {
     if (!octets.empty()) copy_short<32>(claim(octets.size()), octets.data(), octets.size());
   }
 
+  // The octets padded with zeros to a whole number of 32-bit words.
+  void append_words(std::span<const uint8_t> octets) {
+    const size_t n = octets.size();
+    if (n == 0) return;
+    uint8_t* at = claim((n + 3) & ~size_t{3});
+    if (n & 3) std::memset(at + (n & ~size_t{3}), 0, 4);
+    copy_short<32>(at, octets.data(), n);
+  }
+
   // Drops what was written after the first `size` octets; `size` is at most size().
   void truncate(size_t size) { size_ = size; }
   void clear() { size_ = 0; }

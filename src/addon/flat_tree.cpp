@@ -141,8 +141,8 @@ class Flattener {
   Keep keep_;
 };
 
-// Octets of the head: the text encoding and the offset of the texts.
-constexpr size_t kHeadSize = 5;
+// Octets of the head: the text encoding and the offset of the texts, a word each.
+constexpr size_t kHeadSize = 8;
 
 thread_local FlatStorage thread_storage;
 
@@ -202,7 +202,7 @@ void FlatProgram::integer(bool negative, std::span<const uint64_t> words) {
     return;
   }
   if (words.size() <= kMaxIntegerWords) {
-    record(FlatOp::WordInteger, uint8_t{negative}, static_cast<uint8_t>(words.size()));
+    record_head(head(FlatOp::WordInteger, negative, static_cast<uint8_t>(words.size())));
     for (size_t i = words.size(); i-- > 0;) raw(words[i]);
     return;
   }
@@ -211,7 +211,7 @@ void FlatProgram::integer(bool negative, std::span<const uint64_t> words) {
   size_t at = 0;
   for (size_t i = words.size(); i-- > 0;)
     for (int shift = 60; shift >= 0; shift -= 4) hex[at++] = kDigits[(words[i] >> shift) & 15];
-  record(FlatOp::HexInteger, uint8_t{negative});
+  record_head(head(FlatOp::HexInteger, negative));
   text(hex);
 }
 
@@ -246,7 +246,7 @@ void FlatProgram::array_buffer(std::span<const uint8_t> octets, Keep keep) {
 void FlatProgram::bytes(FlatOp code, std::span<const uint8_t> octets, Keep keep) {
   if (octets.size() < kMadeFrom) {
     record(code, static_cast<uint32_t>(octets.size()));
-    ops_.append(octets);
+    ops_.append_words(octets);
     return;
   }
   if (keep == Keep::Copy) {
@@ -269,13 +269,13 @@ void FlatProgram::generalized_time(const DateTime& time, int32_t offset) {
   if (local_year_from_2050(time, offset)) {
     op(FlatOp::Date);
   } else {
-    record(FlatOp::DateObject, uint8_t{1});
-    text("general");
+    record_head(head(FlatOp::DateObject, 1));
+    label("general");
   }
   f64(millis(time));
 }
 
-void FlatProgram::oid(std::string_view value) { text_record(FlatOp::Oid, ScannedText{value, true}); }
+void FlatProgram::oid(std::string_view value) { label_record(FlatOp::Oid, value, true); }
 
 Result<void> FlatProgram::set(std::string_view name, std::string_view kind, std::string_view value) {
   const std::optional<uint32_t> tag = tag_of_string_kind(kind);
@@ -287,7 +287,7 @@ Result<void> FlatProgram::set(std::string_view name, uint32_t tag, ScannedText v
   if (!is_named_string_tag(tag)) return ErrorKind::UnknownStringFormat;
   // The string types are numbered by their tags.
   const auto type = static_cast<StringType>(tag);
-  text_record(FlatOp::Set, ScannedText{name, true});
+  label_record(FlatOp::Set, name, true);
   // Whether the value is ASCII rules out the UTF-8 type or the IA5 one
   // before any printable test.
   const bool ruled_out = value.ascii ? type == StringType::Utf8 : type == StringType::Ia5;
@@ -299,30 +299,30 @@ Result<void> FlatProgram::set(std::string_view name, uint32_t tag, ScannedText v
 }
 
 void FlatProgram::string_object(std::string_view kind, ScannedText value) {
-  text_record(FlatOp::StringObject, scanned(kind));
+  label_record(FlatOp::StringObject, kind);
   text(value);
 }
 
 void FlatProgram::date_object(std::optional<std::string_view> kind, const DateTime& time) {
-  record(FlatOp::DateObject, uint8_t{kind.has_value()});
-  if (kind) text(*kind);
+  record_head(head(FlatOp::DateObject, kind.has_value()));
+  if (kind) label(*kind);
   f64(millis(time));
 }
 
 void FlatProgram::bit_string(std::optional<uint8_t> unused_bits, std::span<const uint8_t> bits, Keep keep) {
-  record(FlatOp::BitString, uint8_t{unused_bits.has_value()}, unused_bits.value_or(0));
+  record_head(head(FlatOp::BitString, unused_bits.has_value(), unused_bits.value_or(0)));
   buffer(bits, keep);
 }
 
 void FlatProgram::bit_string(std::optional<uint8_t> unused_bits, Bytes&& bits) {
-  record(FlatOp::BitString, uint8_t{unused_bits.has_value()}, unused_bits.value_or(0));
+  record_head(head(FlatOp::BitString, unused_bits.has_value(), unused_bits.value_or(0)));
   buffer(std::move(bits));
 }
 
 void FlatProgram::context(std::string_view kind, uint32_t tag) {
   op(FlatOp::Context);
-  text(kind);
-  f64(tag);
+  label(kind);
+  u32(tag);
 }
 
 void FlatProgram::rewind(Mark at) {
@@ -345,9 +345,8 @@ uint32_t FlatProgram::other_text_operand(std::string_view value) {
 }
 
 std::span<const uint8_t> FlatProgram::finish() {
-  const auto texts_at = static_cast<uint32_t>(ops_.size());
-  ops_.data()[0] = static_cast<uint8_t>(encoding_);
-  std::memcpy(ops_.data() + 1, &texts_at, sizeof texts_at);
+  const uint32_t head[2] = {static_cast<uint32_t>(encoding_), static_cast<uint32_t>(ops_.size())};
+  std::memcpy(ops_.data(), head, sizeof head);
   ops_.append(texts_.bytes());
   texts_.clear();
   return ops_.bytes();
@@ -356,7 +355,7 @@ std::span<const uint8_t> FlatProgram::finish() {
 FlatProgram::Parts FlatProgram::parts() const {
   const std::span<const uint8_t> program = ops_.bytes();
   uint32_t texts_at;
-  std::memcpy(&texts_at, program.data() + 1, sizeof texts_at);
+  std::memcpy(&texts_at, program.data() + sizeof texts_at, sizeof texts_at);
   return {program.first(texts_at), program.subspan(texts_at), static_cast<FlatTexts>(program[0])};
 }
 

@@ -12,38 +12,45 @@
 #include <vector>
 
 #include "addon/flat_buffer.hpp"
+#include "addon/flat_labels.hpp"
 #include "core/model.hpp"
 #include "core/result.hpp"
 
 namespace asn1::addon {
 
-// Operation codes of the program. Each is one octet followed by its operands;
-// lengths and counts are unsigned 32-bit, numbers are 64-bit doubles, all
-// little-endian. A text operand is its length in UTF-16 code units: the
+// Operation codes of the program, which is read as little-endian 32-bit
+// words. Each operation is a word, its code in the low octet with up to two
+// octet operands above it (first, second), followed by its word operands:
+// lengths and counts are unsigned 32-bit, numbers are 64-bit doubles (two
+// words, low first). A text operand is its length in UTF-16 code units: the
 // texts themselves follow the operations, concatenated; the addon makes them
-// one string, and the materialiser cuts them out of it in order. A text that
-// is not well-formed UTF-8 stays in place instead: its octet count with the
-// top bit set, then its octets.
+// one string, and the materialiser cuts them out of it in order. A label
+// (flat_labels.hpp) is its index with bit 30 set instead; no text cut out
+// is that long (V8 makes no string of 2^30 units, so the texts' string
+// fails first). A text that is not well-formed UTF-8 stays in place
+// instead: its octet count with the top bit set, then its octets. Octets in
+// place are padded with zeros to a whole word.
 enum class FlatOp : uint8_t {
-  Null,         //
-  Undefined,    //
-  True,         //
-  False,        //
-  SafeInteger,  // f64: a BigInt of an integer within 2^53
-  WordInteger,  // u8 negative, u8 count, count u64 words (each as two u32, low first), most significant first
-  HexInteger,   // u8 negative, text: hexadecimal magnitude
-  Text,         // text: a plain string
+  Null,          //
+  Undefined,     //
+  True,          //
+  False,         //
+  SafeInteger,   // f64: a BigInt of an integer within 2^53
+  WordInteger,   // first: negative, second: count; count u64 words (each as two words, low first), most
+                 // significant first
+  HexInteger,    // first: negative; text: hexadecimal magnitude
+  Text,          // text: a plain string
   StringObject,  // text kind, text value: { type: "string", kind, value }
   Buffer,        // u32 length, octets
   ArrayBuffer,   // u32 length, octets
   Array,         // u32 count, then the elements
   Date,          // f64 milliseconds
-  DateObject,    // u8 has kind, [text kind], f64 milliseconds
+  DateObject,    // first: has kind; [text kind], f64 milliseconds
   Oid,           // text
   Set,           // text oid, then the value (Text or StringObject)
-  BitString,     // u8 has count, u8 count, then the bits (Buffer or Made)
+  BitString,     // first: has count, second: count; then the bits (Buffer or Made)
   Struct,        // u32 count, then the elements
-  Context,       // text kind, f64 tag, then the contained value
+  Context,       // text kind, u32 tag, then the contained value
   Made,          // u32 index: a Buffer or ArrayBuffer the addon made from the octets beforehand
 };
 
@@ -113,8 +120,8 @@ struct FlatStorage {
   bool busy = false;
 };
 
-// A program being written. Its head is the text encoding (one octet) and the
-// offset of the texts (u32); the operations follow, then the texts. One
+// A program being written. Its head is the text encoding and the offset of
+// the texts (a word each); the operations follow, then the texts. One
 // storage per thread is reused, so that a program costs no allocation once
 // that storage has grown (blocks of a few KiB are past what the allocator
 // caches per thread); a program written while it is in use has its own.
@@ -207,8 +214,11 @@ class FlatProgram {
   std::span<const MadeBytes> made() const { return storage_.made; }
 
  private:
-  void op(FlatOp code) { ops_.put(static_cast<uint8_t>(code)); }
-  void u8(uint8_t value) { ops_.put(value); }
+  // An operation's first word: its code, with its octet operands above it.
+  static uint32_t head(FlatOp code, uint8_t first = 0, uint8_t second = 0) {
+    return static_cast<uint32_t>(code) | uint32_t{first} << 8 | uint32_t{second} << 16;
+  }
+  void op(FlatOp code) { u32(head(code)); }
   void u32(uint32_t value) { raw(value); }
   void f64(double value) { raw(value); }
   template <typename T>
@@ -216,12 +226,18 @@ class FlatProgram {
     static_assert(std::endian::native == std::endian::little);
     ops_.put_raw(value);
   }
-  // An operation code and its fixed operands, with one room check for all.
+  // An operation and its word operands, with one room check for all.
   template <typename... Operands>
   void record(FlatOp code, Operands... operands) {
+    record_head(head(code), operands...);
+  }
+  template <typename... Operands>
+  void record_head(uint32_t first, Operands... operands) {
     static_assert(std::endian::native == std::endian::little);
-    uint8_t* at = ops_.claim(1 + (sizeof operands + ... + 0));
-    *at++ = static_cast<uint8_t>(code);
+    static_assert(((sizeof operands % sizeof first == 0) && ...), "operands are whole words");
+    uint8_t* at = ops_.claim(sizeof first + (sizeof operands + ... + 0));
+    std::memcpy(at, &first, sizeof first);
+    at += sizeof first;
     ((std::memcpy(at, &operands, sizeof operands), at += sizeof operands), ...);
   }
   void text(std::string_view value) { text(scanned(value)); }
@@ -237,6 +253,21 @@ class FlatProgram {
     record(code, operand);
     text_octets(value, operand);
   }
+  // A text that is often a label (a kind, an identifier): its index when
+  // it is one.
+  void label(std::string_view value) {
+    if (const auto index = kFlatLabelIndex.find(value))
+      u32(kLabelText | *index);
+    else
+      text(value);
+  }
+  // An operation whose only operand is such a text, `ascii` when known to be.
+  void label_record(FlatOp code, std::string_view value, bool ascii = false) {
+    if (const auto index = kFlatLabelIndex.find(value))
+      record(code, kLabelText | *index);
+    else
+      text_record(code, ascii ? ScannedText{value, true} : scanned(value));
+  }
   // A text operand: its length in UTF-16 code units, or its octet count
   // marked with kInlineText when it is not well-formed UTF-8.
   uint32_t text_operand(ScannedText value) {
@@ -245,9 +276,13 @@ class FlatProgram {
   uint32_t other_text_operand(std::string_view value);
   // The octets of a text after its operand: with the texts, or in place.
   void text_octets(ScannedText value, uint32_t operand) {
-    (operand & kInlineText ? ops_ : texts_).append(as_octets(value.value));
+    if (operand & kInlineText)
+      ops_.append_words(as_octets(value.value));
+    else
+      texts_.append(as_octets(value.value));
   }
   static constexpr uint32_t kInlineText = uint32_t{1} << 31;
+  static constexpr uint32_t kLabelText = uint32_t{1} << 30;
   static double millis(const DateTime& time);
   void bytes(FlatOp code, std::span<const uint8_t> octets, Keep keep);
   void made(FlatOp code, std::span<const uint8_t> octets);

@@ -18,14 +18,20 @@
   const defineProperty = Object.defineProperty;
   const newBuffer = Buffer.allocUnsafe;
   const NativeUint8Array = Uint8Array;
+  const NativeUint32Array = Uint32Array;
   const NativeArrayBuffer = ArrayBuffer;
   const NativeDate = Date;
   const NativeBigInt = BigInt;
   const NativeArray = Array;
   const NativeError = Error;
   const kHandCopyLimit = 32;
-  // The head: the text encoding (u8) and the end of the operations (u32).
-  const kHeadSize = 5;
+  // Text operands at or past these are a label's index, or octets in place.
+  const kLabelText = 0x40000000;
+  const kInlineText = 0x80000000;
+  // The labels that the program names by index (flat_labels.hpp).
+  const labels = FlatLabels;
+  // The head: the text encoding and the end of the operations, a word each.
+  const kHeadWords = 2;
   // A double is read as its two words (low first, as the addon writes them)
   // through these: reading them through a DataView of the program costs
   // more, and one made per call costs more than decoding a small input.
@@ -48,26 +54,19 @@
   // reaches, say an index setter on Array.prototype) saves and restores it.
   // They are `var`s: a `let` that inner functions read is checked for its
   // temporal dead zone at every read, even in optimised code.
-  var program, programBuffer, made;
-  var at = 0, textsAt = 0, texts = '', textAt = 0;
+  // The program is read in words (`words`, with `at` and `end` counting
+  // them), octets in place through `program`.
+  var program, words, programBuffer, made;
+  var at = 0, end = 0, texts = '', textAt = 0;
 
   // Every operand read is checked against the end of the operations, so
   // a faulty program can neither read past them nor loop.
   function need(n) {
-    if (at + n > textsAt) corrupt();
-  }
-  function wordAt(i) {
-    return (program[i] | (program[i + 1] << 8) | (program[i + 2] << 16) | (program[i + 3] << 24)) >>> 0;
+    if (at + n > end) corrupt();
   }
   function u32() {
-    need(4);
-    const value = wordAt(at);
-    at += 4;
-    return value;
-  }
-  function u8() {
-    need(1);
-    return program[at++];
+    if (at >= end) corrupt();
+    return words[at++];
   }
   function u64() {
     numberWords[0] = u32();
@@ -79,14 +78,26 @@
     numberWords[1] = u32();
     return numberView[0];
   }
+  // Passes over `length` octets in place and their padding; the offset of
+  // the first.
+  function inPlace(length) {
+    const count = (length >>> 2) + ((length & 3) === 0 ? 0 : 1);
+    need(count);
+    const start = at * 4;
+    at += count;
+    return start;
+  }
   function text() {
     const length = u32();
-    if (length >= 0x80000000) {
+    if (length >= kLabelText) {
+      if (length < kInlineText) {
+        const index = length - kLabelText;
+        if (!(index < labels.length)) corrupt();
+        return labels[index];
+      }
       // Not well-formed UTF-8: its octets stay in place, decoded alone.
-      const start = at;
-      need(length - 0x80000000);
-      at += length - 0x80000000;
-      return utf8Slice(program, start, at);
+      const start = inPlace(length - kInlineText);
+      return utf8Slice(program, start, start + (length - kInlineText));
     }
     const start = textAt;
     textAt += length;
@@ -96,10 +107,7 @@
   // A view of the program's next `length` octets, for copying out of it
   // only: it never leaves this script.
   function programView(length) {
-    need(length);
-    const view = new NativeUint8Array(programBuffer, at, length);
-    at += length;
-    return view;
+    return new NativeUint8Array(programBuffer, inPlace(length), length);
   }
   // Byte values are copies in Buffers of Node's own making (small ones
   // come from its pool, as for any Buffer.from). Short ones are copied by
@@ -108,9 +116,8 @@
     const length = u32();
     const out = newBuffer(length);
     if (length <= kHandCopyLimit) {
-      need(length);
-      for (let i = 0; i < length; i++) out[i] = program[at + i];
-      at += length;
+      const start = inPlace(length);
+      for (let i = 0; i < length; i++) out[i] = program[start + i];
     } else {
       setBytes(out, programView(length), 0);
     }
@@ -124,22 +131,25 @@
   }
 
   function value() {
-    switch (u8()) {
+    const head = u32();
+    // The code, and the octet operands above it.
+    const first = (head >>> 8) & 0xFF, second = (head >>> 16) & 0xFF;
+    switch (head & 0xFF) {
       case FlatOp.Null: return null;
       case FlatOp.Undefined: return undefined;
       case FlatOp.True: return true;
       case FlatOp.False: return false;
       case FlatOp.SafeInteger: return NativeBigInt(f64());
       case FlatOp.WordInteger: {
-        const negative = u8() === 1;
-        const count = u8();
+        const negative = first === 1;
+        const count = second;
         if (count === 0) corrupt();
         let magnitude = u64();
         for (let i = 1; i < count; i++) magnitude = (magnitude << 64n) | u64();
         return negative ? -magnitude : magnitude;
       }
       case FlatOp.HexInteger: {
-        const negative = u8() === 1;
+        const negative = first === 1;
         const magnitude = NativeBigInt('0x' + text());
         return negative ? -magnitude : magnitude;
       }
@@ -158,7 +168,7 @@
       }
       case FlatOp.Date: return new NativeDate(f64());
       case FlatOp.DateObject: {
-        if (u8() === 1) {
+        if (first === 1) {
           const kind = text();
           return { type: 'date', kind, date: new NativeDate(f64()) };
         }
@@ -170,10 +180,8 @@
         return { type: 'set', name: { type: 'oid', oid }, value: value() };
       }
       case FlatOp.BitString: {
-        const hasCount = u8() === 1;
-        const count = u8();
         const bits = value();
-        return hasCount ? { type: 'bitstring', value: bits, unusedBits: count } : { type: 'bitstring', value: bits };
+        return first === 1 ? { type: 'bitstring', value: bits, unusedBits: second } : { type: 'bitstring', value: bits };
       }
       case FlatOp.Struct: {
         const count = u32();
@@ -188,7 +196,7 @@
       }
       case FlatOp.Context: {
         const kind = text();
-        const tag = f64();
+        const tag = u32();
         return { type: 'context', kind, value: tag, contains: value() };
       }
       case FlatOp.Made: {
@@ -201,6 +209,28 @@
     }
   }
 
+  // The views of the memory read last, kept for the next call: the addon
+  // hands over the same scratch memory every time, and making two views of
+  // it costs more than a small program's reading. Views of memory past the
+  // scratch's size, a program's own, are not kept (nor it alive).
+  const kKeptViews = 64 * 1024;
+  var keptMemory, keptProgram, keptWords;
+  function viewProgram(memory) {
+    programBuffer = memory;
+    if (memory === keptMemory && typedArrayLength(keptProgram) !== 0) {
+      program = keptProgram;
+      words = keptWords;
+      return;
+    }
+    program = new NativeUint8Array(memory);
+    words = new NativeUint32Array(memory, 0, typedArrayLength(program) >>> 2);
+    if (typedArrayLength(program) <= kKeptViews) {
+      keptMemory = memory;
+      keptProgram = program;
+      keptWords = words;
+    }
+  }
+
   // The operations are the first octets of an ArrayBuffer the addon reuses
   // from call to call, as many as their head says: nothing handed out may
   // point into it, and it is only ever passed to the built-ins taken above.
@@ -210,27 +240,29 @@
   // made by the addon (an Array without holes), or is undefined (left out)
   // when there are none.
   return function materialize(programMemory, programTexts, madeValues) {
-    const outerProgram = program, outerBuffer = programBuffer, outerMade = made;
-    const outerAt = at, outerTextsAt = textsAt, outerTexts = texts, outerTextAt = textAt;
+    const outerProgram = program, outerWords = words, outerBuffer = programBuffer, outerMade = made;
+    const outerAt = at, outerEnd = end, outerTexts = texts, outerTextAt = textAt;
     try {
-      program = new NativeUint8Array(programMemory);
-      programBuffer = programMemory;
-      if (!(typedArrayLength(program) >= kHeadSize)) corrupt();
-      textsAt = wordAt(1);
-      if (!(textsAt >= kHeadSize && textsAt <= typedArrayLength(program))) corrupt();
+      viewProgram(programMemory);
+      const size = typedArrayLength(program);
+      if (!(size >= kHeadWords * 4 && (size & 3) === 0)) corrupt();
+      const textsAt = words[1];
+      if (!(textsAt >= kHeadWords * 4 && textsAt <= size && (textsAt & 3) === 0)) corrupt();
+      end = textsAt >>> 2;
       texts = programTexts;
       made = madeValues;
-      at = kHeadSize;
+      at = kHeadWords;
       textAt = 0;
       const result = value();
-      if (at !== textsAt || textAt !== texts.length) corrupt();
+      if (at !== end || textAt !== texts.length) corrupt();
       return result;
     } finally {
       program = outerProgram;
+      words = outerWords;
       programBuffer = outerBuffer;
       made = outerMade;
       at = outerAt;
-      textsAt = outerTextsAt;
+      end = outerEnd;
       texts = outerTexts;
       textAt = outerTextAt;
     }

@@ -232,3 +232,25 @@ test('texts of any script in one tree decode as each does alone', () => {
   assert.deepStrictEqual(ASN1toJS(tlv(0x30, Buffer.concat(elements))), elements.map((e) => ASN1toJS(e)));
   assert.deepStrictEqual(ASN1toJS(tlv(0x30, elements[1]))[0], 'a😀b');
 });
+
+// The program names the labels of src/addon/flat_labels.hpp by index: each
+// identifier among them comes out as its own text, alone and as a name.
+test('identifiers the materialiser holds as constants decode to their own texts', () => {
+  const header = require('node:fs').readFileSync(require.resolve('../../src/addon/flat_labels.hpp'), 'utf8');
+  const dotted = header.match(/"\d+(\.\d+)+"/g).map((quoted) => quoted.slice(1, -1));
+  assert.ok(dotted.length > 20);
+  const base128 = (n) => {
+    const octets = [n % 128];
+    for (n = Math.floor(n / 128); n > 0; n = Math.floor(n / 128)) octets.unshift(0x80 | (n % 128));
+    return octets;
+  };
+  const tlv = (tag, contents) => [tag, contents.length, ...contents];
+  for (const text of dotted) {
+    const arcs = text.split('.').map(Number);
+    const contents = [arcs[0] * 40 + arcs[1], ...arcs.slice(2)].flatMap(base128);
+    const name = tlv(0x06, contents);
+    assert.deepStrictEqual(ASN1toJS(Buffer.from(name)), oid(text));
+    const set = tlv(0x31, tlv(0x30, [...name, ...tlv(0x13, [0x41])]));
+    assert.deepStrictEqual(ASN1toJS(Buffer.from(set)), { type: 'set', name: oid(text), value: 'A' });
+  }
+});

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "addon/flat_tree.hpp"
@@ -25,6 +26,25 @@ TEST(AppendBuffer, AppendsRunsOfEveryLength) {
     std::vector<uint8_t> expected{0xEE};
     expected.insert(expected.end(), run.begin(), run.end());
     expected.push_back(0xFF);
+    EXPECT_TRUE(std::ranges::equal(buffer.bytes(), expected));
+  }
+}
+
+// Octets in place end on a word: the padding is zeros even where the block
+// held other octets before, so that equal programs are equal octet for octet.
+TEST(AppendBuffer, PadsOctetsToWholeWordsWithZeros) {
+  AppendBuffer buffer;
+  const std::vector<uint8_t> ones(16, 0xFF);
+  buffer.append(ones);
+  const std::vector<uint8_t> octets{1, 2, 3, 4, 5, 6, 7, 8, 9};
+  for (size_t n = 0; n <= octets.size(); ++n) {
+    SCOPED_TRACE(n);
+    const std::span<const uint8_t> run = std::span(octets).first(n);
+    buffer.truncate(4);
+    buffer.append_words(run);
+    std::vector<uint8_t> expected(4, 0xFF);
+    expected.insert(expected.end(), run.begin(), run.end());
+    expected.resize(4 + (n + 3) / 4 * 4, 0);
     EXPECT_TRUE(std::ranges::equal(buffer.bytes(), expected));
   }
 }
