@@ -74,10 +74,19 @@ Result<DateTime> into_date(const RecordView& record) {
   return time->value;
 }
 
-// The contents are split once to count them, before any element is decoded,
-// and walked again element by element: a second reading of the headers
-// costs less than a list of the elements.
+// A SEQUENCE that decodes whole, as ASN1toJS decodes it, gives the very
+// program of the walk below, in one pass; only where that fails does the
+// walk decide which failure stands. The walk splits the contents once to
+// count them, before any element is decoded, and reads them again element
+// by element: a second reading of the headers costs less than a list of
+// the elements.
 Result<void> into_array(const RecordView& record, addon::FlatProgram& out) {
+  if (record.kind == ValueKind::Sequence) {
+    const addon::FlatProgram::Mark start = out.mark();
+    Nesting whole;
+    if (addon::decode_flat(record, whole, out)) return {};
+    out.rewind(start);
+  }
   ASN1_TRY_ASSIGN(const SequenceContents sequence, sequence_contents(record.data));
   Nesting nesting;
   NestingLevel sequence_level(nesting);
