@@ -299,15 +299,20 @@ std::string outcome(const Result<T>& result, Show show) {
 // The steps in the order of the methods, each outcome shown as octets.
 constexpr size_t kSteps = 10;
 
+// What an array step writes, shown as octets.
+template <auto Walk>
+std::string array_outcome(const RecordView& record) {
+  addon::FlatProgram program;
+  auto array = Walk(record, program);
+  if (!array) return failed(array.failure());
+  const auto octets = program.finish();
+  return std::string(octets.begin(), octets.end());
+}
+
 std::string run_step(size_t step, const RecordView& record) {
   switch (step) {
-    case 0: {
-      addon::FlatProgram program;
-      auto array = bridge::into_array(record, program);
-      if (!array) return failed(array.failure());
-      const auto octets = program.finish();
-      return std::string(octets.begin(), octets.end());
-    }
+    case 0:
+      return array_outcome<bridge::into_array>(record);
     case 1:
       return outcome(bridge::into_big_int(record), [](const BigInt& v) { return v.to_decimal(); });
     case 2:
@@ -362,6 +367,8 @@ void agrees_with_one_shot(const DecoderRecord& record) {
     // at the first element it cannot convert, where ASN1toJS decodes the
     // whole tree first.
     const std::string array = run_step(0, view);
+    // The element walk alone gives what intoArray gives by its one-pass way.
+    check(array_outcome<bridge::walk_array>(view) == array);
     if (decoded_flat) {
       const auto octets = direct.finish();
       check(array == std::string(octets.begin(), octets.end()));

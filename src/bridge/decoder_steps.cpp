@@ -74,19 +74,7 @@ Result<DateTime> into_date(const RecordView& record) {
   return time->value;
 }
 
-// A SEQUENCE that decodes whole, as ASN1toJS decodes it, gives the very
-// program of the walk below, in one pass; only where that fails does the
-// walk decide which failure stands. The walk splits the contents once to
-// count them, before any element is decoded, and reads them again element
-// by element: a second reading of the headers costs less than a list of
-// the elements.
-Result<void> into_array(const RecordView& record, addon::FlatProgram& out) {
-  if (record.kind == ValueKind::Sequence) {
-    const addon::FlatProgram::Mark start = out.mark();
-    Nesting whole;
-    if (addon::decode_flat(record, whole, out)) return {};
-    out.rewind(start);
-  }
+Result<void> walk_array(const RecordView& record, addon::FlatProgram& out) {
   ASN1_TRY_ASSIGN(const SequenceContents sequence, sequence_contents(record.data));
   Nesting nesting;
   NestingLevel sequence_level(nesting);
@@ -94,6 +82,16 @@ Result<void> into_array(const RecordView& record, addon::FlatProgram& out) {
   BerReader items(sequence.contents);
   for (Tlv item; items.next(item);) ASN1_TRY(addon::decode_flat(classify_view(item.whole), nesting, out));
   return {};
+}
+
+Result<void> into_array(const RecordView& record, addon::FlatProgram& out) {
+  if (record.kind == ValueKind::Sequence) {
+    const addon::FlatProgram::Mark start = out.mark();
+    Nesting whole;
+    if (addon::decode_flat(record, whole, out)) return {};
+    out.rewind(start);
+  }
+  return walk_array(record, out);
 }
 
 }  // namespace asn1::bridge

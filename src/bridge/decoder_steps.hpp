@@ -46,5 +46,11 @@ namespace asn1::bridge {
 // empty array. The first element that fails ends the walk with its failure,
 // before any later element is decoded.
 [[nodiscard]] Result<void> into_array(const RecordView& record, addon::FlatProgram& out);
+// The walk that defines into_array, element by element: the contents split
+// once to count them, before any element is decoded, then read again (a
+// second reading of the headers costs less than a list of the elements).
+// into_array takes it only where a SEQUENCE does not decode whole in one
+// pass, as ASN1toJS decodes it, which on success writes the same program.
+[[nodiscard]] Result<void> walk_array(const RecordView& record, addon::FlatProgram& out);
 
 }  // namespace asn1::bridge
