@@ -91,7 +91,8 @@ Result<napi_value> into_array(napi_env env, const RecordView& record) {
 
 // An instance method: the record of `this`, handed to `Extract`, whose
 // failures are those of an operation. The record views the environment's
-// lent octets, which no JavaScript can reach.
+// lent octets, or a large instance's own ArrayBuffer: no JavaScript reaches
+// either, and the instance, which holds the ArrayBuffer, outlives the call.
 template <Result<napi_value> (*Extract)(napi_env, const RecordView&)>
 napi_value method(napi_env env, napi_callback_info info) {
   return js::entry_point(env, [&]() -> Result<napi_value> {
