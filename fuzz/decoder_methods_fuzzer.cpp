@@ -299,15 +299,20 @@ std::string outcome(const Result<T>& result, Show show) {
 // The steps in the order of the methods, each outcome shown as octets.
 constexpr size_t kSteps = 10;
 
-std::string run_step(size_t step, const DecoderRecord& record) {
+// What an array step writes, shown as octets.
+template <auto Walk>
+std::string array_outcome(const RecordView& record) {
+  addon::FlatProgram program;
+  auto array = Walk(record, program);
+  if (!array) return failed(array.failure());
+  const auto octets = program.finish();
+  return std::string(octets.begin(), octets.end());
+}
+
+std::string run_step(size_t step, const RecordView& record) {
   switch (step) {
-    case 0: {
-      addon::FlatProgram program;
-      auto array = bridge::into_array(record, program);
-      if (!array) return failed(array.failure());
-      const auto octets = program.finish();
-      return std::string(octets.begin(), octets.end());
-    }
+    case 0:
+      return array_outcome<bridge::into_array>(record);
     case 1:
       return outcome(bridge::into_big_int(record), [](const BigInt& v) { return v.to_decimal(); });
     case 2:
@@ -361,7 +366,9 @@ void agrees_with_one_shot(const DecoderRecord& record) {
     // the tree does not decode, intoArray fails too, maybe sooner: it stops
     // at the first element it cannot convert, where ASN1toJS decodes the
     // whole tree first.
-    const std::string array = run_step(0, record);
+    const std::string array = run_step(0, view);
+    // The element walk alone gives what intoArray gives by its one-pass way.
+    check(array_outcome<bridge::walk_array>(view) == array);
     if (decoded_flat) {
       const auto octets = direct.finish();
       check(array == std::string(octets.begin(), octets.end()));
@@ -375,11 +382,11 @@ void agrees_with_one_shot(const DecoderRecord& record) {
   const ASN1Data& node = *tree;
   switch (record.kind) {
     case ValueKind::Bool:
-      check(bridge::into_bool(record).value() == std::get<bool>(node.value));
+      check(bridge::into_bool(view).value() == std::get<bool>(node.value));
       break;
     case ValueKind::Integer: {
-      auto small = bridge::into_integer(record);
-      auto big = bridge::into_big_int(record);
+      auto small = bridge::into_integer(view);
+      auto big = bridge::into_big_int(view);
       check(big.ok());
       if (small) {
         check(std::get<int64_t>(node.value) == *small && *big == BigInt::from_i64(*small));
@@ -391,15 +398,15 @@ void agrees_with_one_shot(const DecoderRecord& record) {
     }
     case ValueKind::String:
     case ValueKind::OtherString: {
-      auto text = bridge::into_string(record);
+      auto text = bridge::into_string(view);
       check(text && text_of(node) && *text == *text_of(node));
       break;
     }
     case ValueKind::OctetString:
-      check(bridge::into_octets(record).value() == std::get<OctetString>(node.value).value);
+      check(bridge::into_octets(view).value() == std::get<OctetString>(node.value).value);
       break;
     case ValueKind::Time: {
-      auto date = bridge::into_date(record);
+      auto date = bridge::into_date(view);
       const auto* utc = std::get_if<UtcTime>(&node.value);
       check(date && *date == (utc ? utc->value : std::get<GeneralizedTime>(node.value).value));
       break;
@@ -408,11 +415,11 @@ void agrees_with_one_shot(const DecoderRecord& record) {
       const ASN1Object* object = object_of(node);
       if (!object || record.tag_class != TagClass::Universal) break;
       if (record.tag == 6 && object->index() == ObjectIndex::Oid) {
-        check(run_step(8, record) == flattened(node));
+        check(run_step(8, view) == flattened(node));
       } else if (record.tag == 3 && object->index() == ObjectIndex::BitString) {
         BitStringValue bits = std::get<BitStringValue>(object->value);
         bits.unused_bits = bits.unused_bits.value_or(0);
-        check(run_step(2, record) == flattened(make_object(std::move(bits))));
+        check(run_step(2, view) == flattened(make_object(std::move(bits))));
       }
       break;
     }
@@ -471,7 +478,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::optional<std::string> seen[kSteps];
   for (uint8_t choice : steps) {
     const size_t step = choice % kSteps;
-    std::string result = run_step(step, record);
+    std::string result = run_step(step, view_of(record));
     if (seen[step]) check(*seen[step] == result);
     seen[step] = std::move(result);
   }

@@ -19,17 +19,14 @@
 namespace asn1::addon {
 namespace {
 
-// The record of the bytes `self` keeps; the unwrap failure for anything
-// that is no instance.
-Result<DecoderRecord> record_of(napi_env env, napi_value self) {
+// The record of the bytes `self` keeps, a string's copied into `copy`; the
+// unwrap failure for anything that is no instance.
+Result<RecordView> record_of(napi_env env, napi_value self, Bytes& copy) {
   ASN1_TRY_ASSIGN(napi_value bytes, kept(env, InstanceStore::Decoder, self));
   ASN1_TRY_ASSIGN(napi_valuetype type, js::type_of(env, bytes));
   if (type == napi_undefined) return js::unwrap_failure<DecoderRecord>();
-  Bytes copy;
   ASN1_TRY_ASSIGN(const auto octets, kept_octets(env, bytes, type, copy));
-  // A string's octets are already the record's own copy.
-  if (octets.data() == copy.data()) return classify(std::move(copy));
-  return classify(Bytes(octets.begin(), octets.end()));
+  return classify_view(octets);
 }
 
 // The bytes a factory's instance keeps: those of the record a text rule
@@ -67,7 +64,7 @@ napi_value constructor(napi_env env, napi_callback_info info) {
 
 // What a step gives, built by `Build`, or the step's failure.
 template <auto Step, auto Build>
-Result<napi_value> extract(napi_env env, const DecoderRecord& record) {
+Result<napi_value> extract(napi_env env, const RecordView& record) {
   auto value = Step(record);
   if (!value) return std::move(value).failure();
   return Build(env, std::move(*value));
@@ -86,19 +83,22 @@ Result<napi_value> to_byte_numbers(napi_env env, const Bytes& bytes) {
 
 // intoArray writes all its elements into one program before any of them
 // becomes a JavaScript value.
-Result<napi_value> into_array(napi_env env, const DecoderRecord& record) {
+Result<napi_value> into_array(napi_env env, const RecordView& record) {
   FlatProgram program(record.data.size());
   ASN1_TRY(bridge::into_array(record, program));
   return program_to_js(env, program);
 }
 
 // An instance method: the record of `this`, handed to `Extract`, whose
-// failures are those of an operation.
-template <Result<napi_value> (*Extract)(napi_env, const DecoderRecord&)>
+// failures are those of an operation. The record views the environment's
+// lent octets, or a large instance's own ArrayBuffer: no JavaScript reaches
+// either, and the instance, which holds the ArrayBuffer, outlives the call.
+template <Result<napi_value> (*Extract)(napi_env, const RecordView&)>
 napi_value method(napi_env env, napi_callback_info info) {
   return js::entry_point(env, [&]() -> Result<napi_value> {
     ASN1_TRY_ASSIGN(auto call, js::read_call<0>(env, info));
-    ASN1_TRY_ASSIGN(const DecoderRecord record, record_of(env, call.self));
+    js::LentOctets copy(env);
+    ASN1_TRY_ASSIGN(const RecordView record, record_of(env, call.self, copy.buffer()));
     return js::operation(Extract(env, record));
   });
 }

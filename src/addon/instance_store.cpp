@@ -53,10 +53,7 @@ Result<napi_value> keep_octets(napi_env env, std::span<const uint8_t> octets) {
 
 Result<std::span<const uint8_t>> kept_octets(napi_env env, napi_value value, napi_valuetype type,
                                              Bytes& copy) {
-  if (type == napi_string) {
-    ASN1_TRY(js::read_latin1_string(env, value, copy));
-    return std::span<const uint8_t>(copy);
-  }
+  if (type == napi_string) return js::copy_latin1_string(env, value, copy);
   return js::arraybuffer_octets(env, value);
 }
 

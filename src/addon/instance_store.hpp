@@ -39,8 +39,8 @@ enum class InstanceStore : size_t { Encoder = 2, Decoder = 3 };
 [[nodiscard]] Result<napi_value> keep_octets(napi_env env, std::span<const uint8_t> octets);
 
 // The octets of a kept value of host type `type` (a one-byte string or an
-// ArrayBuffer): an ArrayBuffer's where they lie, a string's copied into
-// `copy`.
+// ArrayBuffer): an ArrayBuffer's where they lie, a string's copied into the
+// front of `copy` (see js::copy_latin1_string).
 [[nodiscard]] Result<std::span<const uint8_t>> kept_octets(napi_env env, napi_value value,
                                                            napi_valuetype type, Bytes& copy);
 

@@ -36,52 +36,62 @@ Result<DecoderRecord> decoder_from_base64(std::string_view text) { return record
 
 Result<DecoderRecord> decoder_from_hex(std::string_view text) { return record_of(hex_decode(text)); }
 
-Result<bool> into_bool(const DecoderRecord& record) { return or_malformed(read_boolean(record.data)); }
+Result<bool> into_bool(const RecordView& record) { return or_malformed(read_boolean(record.data)); }
 
-Result<int64_t> into_integer(const DecoderRecord& record) {
+Result<int64_t> into_integer(const RecordView& record) {
   return or_malformed(read_integer_i64(record.data));
 }
 
-Result<BigInt> into_big_int(const DecoderRecord& record) {
+Result<BigInt> into_big_int(const RecordView& record) {
   return or_malformed(read_integer_big(record.data));
 }
 
-Result<std::string> into_string(const DecoderRecord& record) {
+Result<std::string> into_string(const RecordView& record) {
   return read_character_string(record.data, record.tag, record.tag_class);
 }
 
-Result<Bytes> into_octets(const DecoderRecord& record) {
+Result<Bytes> into_octets(const RecordView& record) {
   return or_malformed(read_octet_string(record.data));
 }
 
-Result<ASN1Data> into_bit_string(const DecoderRecord& record) {
+Result<ASN1Data> into_bit_string(const RecordView& record) {
   auto value = read_bit_string(record.data);
   if (value) value->unused_bits = value->unused_bits.value_or(0);
   return object_of(std::move(value));
 }
 
-Result<ASN1Data> into_oid(const DecoderRecord& record) {
+Result<ASN1Data> into_oid(const RecordView& record) {
   return object_of(read_object_identifier(record.data));
 }
 
-Result<ASN1Data> into_context_tag(const DecoderRecord& record) {
+Result<ASN1Data> into_context_tag(const RecordView& record) {
   return object_of(read_context(ByteView(record.data)));
 }
 
-Result<DateTime> into_date(const DecoderRecord& record) {
+Result<DateTime> into_date(const RecordView& record) {
   auto time = read_time(record.data);
   if (!time) return std::move(time).failure();
   return time->value;
 }
 
-// The split views the record's bytes, which outlive the walk.
-Result<void> into_array(const DecoderRecord& record, addon::FlatProgram& out) {
-  ASN1_TRY_ASSIGN(SequenceIterator iterator, split_sequence(record.data));
+Result<void> walk_array(const RecordView& record, addon::FlatProgram& out) {
+  ASN1_TRY_ASSIGN(const SequenceContents sequence, sequence_contents(record.data));
   Nesting nesting;
   NestingLevel sequence_level(nesting);
-  out.open(addon::FlatOp::Array, static_cast<uint32_t>(iterator.count));
-  for (const ByteView item : iterator.items) ASN1_TRY(addon::decode_flat(classify_view(item), nesting, out));
+  out.open(addon::FlatOp::Array, static_cast<uint32_t>(sequence.count));
+  BerReader items(sequence.contents);
+  for (Tlv item; items.next(item);) ASN1_TRY(addon::decode_flat(classify_view(item.whole), nesting, out));
   return {};
+}
+
+Result<void> into_array(const RecordView& record, addon::FlatProgram& out) {
+  if (record.kind == ValueKind::Sequence) {
+    const addon::FlatProgram::Mark start = out.mark();
+    Nesting whole;
+    if (addon::decode_flat(record, whole, out)) return {};
+    out.rewind(start);
+  }
+  return walk_array(record, out);
 }
 
 }  // namespace asn1::bridge

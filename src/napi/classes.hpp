@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/model.hpp"
 #include "core/result.hpp"
 #include "napi/scratch.hpp"
 
@@ -34,6 +35,9 @@ struct EnvState {
   std::vector<std::pair<std::string, napi_ref>> constructors;
   std::vector<napi_ref> scripts;
   ScratchBuffer scratch;
+  // Native memory that octets are copied into from the environment's
+  // values, lent to one call at a time (see LentOctets).
+  Bytes octets;
 };
 
 // The state of the calling environment, created at registration.

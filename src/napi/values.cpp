@@ -29,12 +29,32 @@ Result<std::string> read_text(napi_env env, napi_value value) {
 }
 
 Result<void> read_latin1_string(napi_env env, napi_value value, Bytes& octets) {
-  ASN1_TRY_ASSIGN(size_t length, call_out<size_t>({}, napi_get_value_string_latin1, env, value, nullptr, 0));
-  octets.resize(length + 1);  // room for the terminator the host writes
-  ASN1_TRY_ASSIGN(size_t written, call_out<size_t>({}, napi_get_value_string_latin1, env, value,
-                                                   reinterpret_cast<char*>(octets.data()), octets.size()));
-  octets.resize(written);
+  ASN1_TRY_ASSIGN(const auto copied, copy_latin1_string(env, value, octets));
+  octets.resize(copied.size());
   return {};
+}
+
+Result<std::span<const uint8_t>> copy_latin1_string(napi_env env, napi_value value, Bytes& buffer) {
+  const auto copy = [&]() {
+    return call_out<size_t>({}, napi_get_value_string_latin1, env, value,
+                            reinterpret_cast<char*>(buffer.data()), buffer.size());
+  };
+  // The host writes a terminator after what fits, so a string that leaves
+  // room for it is whole.
+  if (buffer.size() > 1) {
+    ASN1_TRY_ASSIGN(const size_t written, copy());
+    if (written + 1 < buffer.size()) return std::span<const uint8_t>(buffer.data(), written);
+  }
+  ASN1_TRY_ASSIGN(size_t length, call_out<size_t>({}, napi_get_value_string_latin1, env, value, nullptr, 0));
+  buffer.resize(length + 1);
+  ASN1_TRY_ASSIGN(const size_t written, copy());
+  return std::span<const uint8_t>(buffer.data(), written);
+}
+
+LentOctets::LentOctets(napi_env env) : home_(env_state(env).octets), buffer_(std::move(home_)) {}
+
+LentOctets::~LentOctets() {
+  if (buffer_.capacity() <= kScratchSize) home_ = std::move(buffer_);
 }
 
 Result<BorrowedBuffer> BorrowedBuffer::borrow(napi_env env, napi_value buffer) {

@@ -22,6 +22,29 @@ namespace asn1::js {
 [[nodiscard]] Result<std::string> read_text(napi_env env, napi_value value);
 // The characters of a one-byte string, as octets, into `octets`.
 [[nodiscard]] Result<void> read_latin1_string(napi_env env, napi_value value, Bytes& octets);
+// The same into the front of `buffer`, which grows to hold them and never
+// shrinks, so that a buffer kept from call to call takes them in one host
+// call; returns where they lie.
+[[nodiscard]] Result<std::span<const uint8_t>> copy_latin1_string(napi_env env, napi_value value,
+                                                                   Bytes& buffer);
+
+// The environment's buffer for octets copied out of its values, lent for as
+// long as this lives and then handed back, unless it has grown past
+// kScratchSize. A call made during the loan (by JavaScript the lender runs)
+// finds no buffer there and gets one of its own.
+class LentOctets {
+ public:
+  explicit LentOctets(napi_env env);
+  ~LentOctets();
+  LentOctets(const LentOctets&) = delete;
+  LentOctets& operator=(const LentOctets&) = delete;
+
+  Bytes& buffer() { return buffer_; }
+
+ private:
+  Bytes& home_;
+  Bytes buffer_;
+};
 
 // The bytes of a Buffer read in place, kept alive by a reference until the
 // borrow ends.

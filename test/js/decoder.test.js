@@ -168,6 +168,29 @@ test('the bytes are copied when the instance is made', () => {
   assert.strictEqual(decoder.intoInteger(), 5);
 });
 
+// A method copies its instance's bytes into memory it reuses from call to
+// call, kept only up to 64 KiB: a shorter instance after a longer one, and
+// sizes on either side of that bound, each read exactly their own bytes.
+test('each instance reads its own bytes, whatever was read before it', () => {
+  // The same SEQUENCE cut after three octets; what it leaves of the longer
+  // one, past the terminator the host writes after a copy, would complete it.
+  const whole = new ASN1Decoder(hex('3006050005000500'));
+  const cut = new ASN1Decoder(hex('300605'));
+  for (let i = 0; i < 3; i++) {
+    assert.deepStrictEqual(whole.intoArray(), [null, null, null]);
+    assert.deepStrictEqual(cut.intoArray(), []);
+  }
+  const octetString = (payload) => {
+    const size = Buffer.alloc(4);
+    size.writeUInt32BE(payload.length);
+    return Buffer.concat([hex('0484'), size, payload]);
+  };
+  for (const length of [100000, 10, 70000, 0, 65535, 3000, 1 << 20]) {
+    const payload = Buffer.alloc(length, length % 251);
+    assert.deepStrictEqual(new ASN1Decoder(octetString(payload)).intoBuffer(), payload, `${length} octets`);
+  }
+});
+
 test('a method refuses a receiver of another class or none', () => {
   const unwrap = (cls) => failure(`Failed to unwrap exclusive reference of \`${cls}\` type from napi value`, 'InvalidArg');
   for (const receiver of [{}, undefined, Object.create(ASN1Decoder.prototype)])
