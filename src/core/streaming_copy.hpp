@@ -16,9 +16,11 @@
 
 namespace asn1 {
 
-// Copies from this size on stream; below it the destination is likely to be
-// read while still in the cache, and memcpy is as fast.
-constexpr size_t kStreamingFrom = size_t{1} << 20;
+// Copies from this size on stream: such a copy and its source fill much of a
+// last-level cache (tens of MiB, shared by every core), so the destination
+// would be written out to memory before it is read anyway. Below it the
+// destination may still be in the cache when it is read, and memcpy is faster.
+constexpr size_t kStreamingFrom = size_t{8} << 20;
 
 // Copies n octets from `from` to `to`, which do not overlap.
 inline void copy_streaming(uint8_t* to, const uint8_t* from, size_t n) {

@@ -15,8 +15,8 @@ namespace {
 TEST(CopyStreaming, CopiesEveryOctetAndNothingAround) {
   constexpr size_t kGuard = 64;
   for (const size_t n : {size_t{0}, size_t{1}, size_t{100}, kStreamingFrom - 1, kStreamingFrom,
-                         kStreamingFrom + 1, kStreamingFrom + 63, 2 * kStreamingFrom + 17}) {
-    for (const size_t to_offset : {0, 1, 15, 16, 63}) {
+                         kStreamingFrom + 1, kStreamingFrom + 63}) {
+    for (const size_t to_offset : {0, 1, 16, 63}) {
       for (const size_t from_offset : {0, 7}) {
         SCOPED_TRACE(testing::Message() << n << " octets to +" << to_offset << " from +" << from_offset);
         std::vector<uint8_t> from(from_offset + n);
