@@ -3,13 +3,13 @@
 // builds such an instance from native code.
 #include "addon/encoder_class.hpp"
 
-#include <cstring>
 #include <memory>
 
 #include "addon/der_parts.hpp"
 #include "addon/exports.hpp"
 #include "addon/from_js.hpp"
 #include "addon/instance_store.hpp"
+#include "core/streaming_copy.hpp"
 #include "core/text.hpp"
 #include "napi/call.hpp"
 #include "napi/script.hpp"
@@ -61,8 +61,7 @@ size_t joined_size(std::span<const std::span<const uint8_t>> pieces) {
 }
 void join(std::span<const std::span<const uint8_t>> pieces, uint8_t* out) {
   for (const auto piece : pieces) {
-    if (piece.empty()) continue;
-    std::memcpy(out, piece.data(), piece.size());
+    copy_streaming(out, piece.data(), piece.size());
     out += piece.size();
   }
 }

@@ -1,10 +1,10 @@
 #include "napi/values.hpp"
 
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <type_traits>
 
+#include "core/streaming_copy.hpp"
 #include "napi/call.hpp"
 #include "napi/classes.hpp"
 #include "napi/status.hpp"
@@ -129,9 +129,9 @@ Result<napi_value> make_bigint_u64(napi_env env, uint64_t value) {
 
 Result<napi_value> make_buffer(napi_env env, std::span<const uint8_t> bytes) {
   napi_value out;
-  ASN1_TRY(check(bytes.empty() ? napi_create_buffer(env, 0, nullptr, &out)
-                               : napi_create_buffer_copy(env, bytes.size(), bytes.data(), nullptr, &out),
-                 "Failed to create napi buffer"));
+  void* data = nullptr;
+  ASN1_TRY(check(napi_create_buffer(env, bytes.size(), &data, &out), "Failed to create napi buffer"));
+  copy_streaming(static_cast<uint8_t*>(data), bytes.data(), bytes.size());
   return out;
 }
 
@@ -151,7 +151,7 @@ Result<std::pair<napi_value, uint8_t*>> new_arraybuffer(napi_env env, size_t siz
 
 Result<napi_value> make_arraybuffer(napi_env env, std::span<const uint8_t> bytes) {
   return make_arraybuffer(env, bytes.size(),
-                          [&](uint8_t* out) { std::memcpy(out, bytes.data(), bytes.size()); });
+                          [&](uint8_t* out) { copy_streaming(out, bytes.data(), bytes.size()); });
 }
 
 Result<napi_value> make_string(napi_env env, std::string_view text) {
