@@ -21,8 +21,15 @@
 // Inlines every call a function makes into it: the reading and the writing
 // loops each run hundreds of times a program, and inlined their state need
 // not be stored and loaded again around each call (a tenth fewer
-// instructions per certificate).
-#if defined(_MSC_VER)
+// instructions per certificate). Sanitized builds keep the calls: there,
+// inlining everything makes this file take minutes to compile, and they
+// check the same code.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ASN1_SANITIZED_BUILD 1
+#endif
+#endif
+#if defined(_MSC_VER) || defined(__SANITIZE_ADDRESS__) || defined(ASN1_SANITIZED_BUILD)
 #define ASN1_FLATTEN
 #else
 #define ASN1_FLATTEN __attribute__((flatten))
