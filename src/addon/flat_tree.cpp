@@ -221,8 +221,8 @@ void FlatProgram::plain_text(ScannedText value) { text_record(FlatOp::Text, valu
 // passes the printable test; a UTF8String is one unless it fails that test
 // and is not all ASCII.
 void FlatProgram::named_string(uint32_t tag, ScannedText value) {
-  const bool object = tag == kTagIa5String    ? passes_printable_test(value.value)
-                      : tag == kTagUtf8String ? value.ascii || passes_printable_test(value.value)
+  const bool object = tag == kTagIa5String    ? passes_printable_test(value.value())
+                      : tag == kTagUtf8String ? value.ascii() || passes_printable_test(value.value())
                                               : false;
   if (object)
     string_object(string_kind_of(tag), value);
@@ -290,8 +290,8 @@ Result<void> FlatProgram::set(std::string_view name, uint32_t tag, ScannedText v
   label_record(FlatOp::Set, name, true);
   // Whether the value is ASCII rules out the UTF-8 type or the IA5 one
   // before any printable test.
-  const bool ruled_out = value.ascii ? type == StringType::Utf8 : type == StringType::Ia5;
-  if (!ruled_out && natural_string_type(value.value, value.ascii) == type)
+  const bool ruled_out = value.ascii() ? type == StringType::Utf8 : type == StringType::Ia5;
+  if (!ruled_out && natural_string_type(value.value(), value.ascii()) == type)
     plain_text(value);
   else
     string_object(string_kind_of(tag), value);

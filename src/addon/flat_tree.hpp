@@ -72,10 +72,21 @@ struct MadeBytes {
 enum class Keep { Borrow, Copy };
 
 // A text with whether its octets are all ASCII, learnt once by whoever
-// read them, so that writing it scans nothing again.
-struct ScannedText {
-  std::string_view value;
-  bool ascii;
+// read them, so that writing it scans nothing again. Two words, the flag in
+// the size's top bit (no text is that long), so that it is passed in
+// registers: as three words it goes through memory at every call.
+class ScannedText {
+ public:
+  ScannedText() = default;
+  ScannedText(std::string_view value, bool ascii)
+      : data_(value.data()), size_(value.size() | (ascii ? kAscii : 0)) {}
+  std::string_view value() const { return {data_, size_ & ~kAscii}; }
+  bool ascii() const { return size_ & kAscii; }
+
+ private:
+  static constexpr size_t kAscii = ~(~size_t{0} >> 1);
+  const char* data_ = nullptr;
+  size_t size_ = 0;
 };
 // Whether every octet is below 0x80: words at a time, the last one
 // overlapping those before it.
@@ -271,15 +282,15 @@ class FlatProgram {
   // A text operand: its length in UTF-16 code units, or its octet count
   // marked with kInlineText when it is not well-formed UTF-8.
   uint32_t text_operand(ScannedText value) {
-    return value.ascii ? static_cast<uint32_t>(value.value.size()) : other_text_operand(value.value);
+    return value.ascii() ? static_cast<uint32_t>(value.value().size()) : other_text_operand(value.value());
   }
   uint32_t other_text_operand(std::string_view value);
   // The octets of a text after its operand: with the texts, or in place.
   void text_octets(ScannedText value, uint32_t operand) {
     if (operand & kInlineText)
-      ops_.append_words(as_octets(value.value));
+      ops_.append_words(as_octets(value.value()));
     else
-      texts_.append(as_octets(value.value));
+      texts_.append(as_octets(value.value()));
   }
   static constexpr uint32_t kInlineText = uint32_t{1} << 31;
   static constexpr uint32_t kLabelText = uint32_t{1} << 30;
