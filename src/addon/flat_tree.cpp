@@ -236,6 +236,7 @@ void FlatProgram::buffer(Bytes&& octets) {
   if (octets.size() < kMadeFrom) return bytes(FlatOp::Buffer, octets, Keep::Borrow);
   // Moving the vector leaves its octets where they are.
   storage_.kept.push_back(std::move(octets));
+  ++kept_count_;
   made(FlatOp::Buffer, storage_.kept.back());
 }
 
@@ -251,13 +252,14 @@ void FlatProgram::bytes(FlatOp code, std::span<const uint8_t> octets, Keep keep)
   }
   if (keep == Keep::Copy) {
     storage_.kept.emplace_back(octets.begin(), octets.end());
+    ++kept_count_;
     octets = storage_.kept.back();
   }
   made(code, octets);
 }
 
 void FlatProgram::made(FlatOp code, std::span<const uint8_t> octets) {
-  record(FlatOp::Made, static_cast<uint32_t>(storage_.made.size()));
+  record(FlatOp::Made, made_count_++);
   storage_.made.push_back(MadeBytes{octets, code == FlatOp::ArrayBuffer});
 }
 
@@ -328,8 +330,10 @@ void FlatProgram::context(std::string_view kind, uint32_t tag) {
 void FlatProgram::rewind(Mark at) {
   ops_.truncate(at.ops);
   texts_.truncate(at.texts);
-  storage_.made.resize(at.made);
-  storage_.kept.resize(at.kept);
+  made_count_ = at.made;
+  kept_count_ = at.kept;
+  storage_.made.resize(made_count_);
+  storage_.kept.resize(kept_count_);
   encoding_ = at.encoding;
 }
 

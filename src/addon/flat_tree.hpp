@@ -202,13 +202,11 @@ class FlatProgram {
   struct Mark {
     size_t ops;
     size_t texts;
-    size_t made;
-    size_t kept;
+    uint32_t made;
+    uint32_t kept;
     FlatTexts encoding;
   };
-  Mark mark() const {
-    return {ops_.size(), texts_.size(), storage_.made.size(), storage_.kept.size(), encoding_};
-  }
+  Mark mark() const { return {ops_.size(), texts_.size(), made_count_, kept_count_, encoding_}; }
   void rewind(Mark at);
 
   // The whole program, valid while the object lives; nothing may be added after.
@@ -303,6 +301,10 @@ class FlatProgram {
   AppendBuffer& ops_;
   AppendBuffer& texts_;
   FlatTexts encoding_ = FlatTexts::Latin1;
+  // The sizes of storage_.made and storage_.kept, so that mark(), taken at
+  // every SEQUENCE, reads them without dividing by their elements' size.
+  uint32_t made_count_ = 0;
+  uint32_t kept_count_ = 0;
 };
 
 }  // namespace asn1::addon
