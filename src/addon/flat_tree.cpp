@@ -1,5 +1,7 @@
 #include "addon/flat_tree.hpp"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <string_view>
@@ -24,6 +26,19 @@ constexpr size_t kMaxIntegerWords = 2;
 // Byte values from this size on are made by the addon (see MadeBytes): a
 // call to make each costs about what copying this many octets twice does.
 constexpr size_t kMadeFrom = 4096;
+
+// The kind label of each named string type by tag, as label() finds it for
+// string_kind_of(tag), so that writing their string objects looks nothing up.
+constexpr std::array<uint8_t, kUniversalTags.size()> kStringKindLabels = [] {
+  std::array<uint8_t, kUniversalTags.size()> labels{};
+  for (uint32_t tag = 0; tag < labels.size(); ++tag) {
+    if (!is_named_string_tag(tag)) continue;
+    const auto at = std::find(std::begin(kFlatLabels), std::end(kFlatLabels), string_kind_of(tag));
+    if (at == std::end(kFlatLabels)) throw "every string kind is a label";
+    labels[tag] = static_cast<uint8_t>(at - std::begin(kFlatLabels));
+  }
+  return labels;
+}();
 
 // Length of a well-formed UTF-8 text in UTF-16 code units: one per
 // character, two for those above U+FFFF (four-octet forms).
@@ -225,7 +240,7 @@ void FlatProgram::named_string(uint32_t tag, ScannedText value) {
                       : tag == kTagUtf8String ? value.ascii() || passes_printable_test(value.value())
                                               : false;
   if (object)
-    string_object(string_kind_of(tag), value);
+    string_object(tag, value);
   else
     plain_text(value);
 }
@@ -296,12 +311,17 @@ Result<void> FlatProgram::set(std::string_view name, uint32_t tag, ScannedText v
   if (!ruled_out && natural_string_type(value.value(), value.ascii()) == type)
     plain_text(value);
   else
-    string_object(string_kind_of(tag), value);
+    string_object(tag, value);
   return {};
 }
 
 void FlatProgram::string_object(std::string_view kind, ScannedText value) {
   label_record(FlatOp::StringObject, kind);
+  text(value);
+}
+
+void FlatProgram::string_object(uint32_t tag, ScannedText value) {
+  record(FlatOp::StringObject, kLabelText | kStringKindLabels[tag]);
   text(value);
 }
 

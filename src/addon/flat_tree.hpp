@@ -292,6 +292,8 @@ class FlatProgram {
   }
   static constexpr uint32_t kInlineText = uint32_t{1} << 31;
   static constexpr uint32_t kLabelText = uint32_t{1} << 30;
+  // A string object of a named string type (universal tag `tag`), whose kind is a label.
+  void string_object(uint32_t tag, ScannedText value);
   static double millis(const DateTime& time);
   void bytes(FlatOp code, std::span<const uint8_t> octets, Keep keep);
   void made(FlatOp code, std::span<const uint8_t> octets);
