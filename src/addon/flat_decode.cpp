@@ -267,7 +267,7 @@ class OnePass {
     const TimePattern pattern = generalized ? TimePattern::Generalized : TimePattern::Utc;
     auto text = utf8_text(tlv.contents);
     if (!text) return ErrorKind::MalformedData;
-    return parse_time(text->value, pattern);
+    return parse_time(text->value(), pattern);
   }
 
   // A SEQUENCE is an Array of its elements when its contents split into

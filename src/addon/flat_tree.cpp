@@ -1,5 +1,7 @@
 #include "addon/flat_tree.hpp"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <string_view>
@@ -24,6 +26,19 @@ constexpr size_t kMaxIntegerWords = 2;
 // Byte values from this size on are made by the addon (see MadeBytes): a
 // call to make each costs about what copying this many octets twice does.
 constexpr size_t kMadeFrom = 4096;
+
+// The kind label of each named string type by tag, as label() finds it for
+// string_kind_of(tag), so that writing their string objects looks nothing up.
+constexpr std::array<uint8_t, kUniversalTags.size()> kStringKindLabels = [] {
+  std::array<uint8_t, kUniversalTags.size()> labels{};
+  for (uint32_t tag = 0; tag < labels.size(); ++tag) {
+    if (!is_named_string_tag(tag)) continue;
+    const auto at = std::find(std::begin(kFlatLabels), std::end(kFlatLabels), string_kind_of(tag));
+    if (at == std::end(kFlatLabels)) throw "every string kind is a label";
+    labels[tag] = static_cast<uint8_t>(at - std::begin(kFlatLabels));
+  }
+  return labels;
+}();
 
 // Length of a well-formed UTF-8 text in UTF-16 code units: one per
 // character, two for those above U+FFFF (four-octet forms).
@@ -221,11 +236,11 @@ void FlatProgram::plain_text(ScannedText value) { text_record(FlatOp::Text, valu
 // passes the printable test; a UTF8String is one unless it fails that test
 // and is not all ASCII.
 void FlatProgram::named_string(uint32_t tag, ScannedText value) {
-  const bool object = tag == kTagIa5String    ? passes_printable_test(value.value)
-                      : tag == kTagUtf8String ? value.ascii || passes_printable_test(value.value)
+  const bool object = tag == kTagIa5String    ? passes_printable_test(value.value())
+                      : tag == kTagUtf8String ? value.ascii() || passes_printable_test(value.value())
                                               : false;
   if (object)
-    string_object(string_kind_of(tag), value);
+    string_object(tag, value);
   else
     plain_text(value);
 }
@@ -236,6 +251,7 @@ void FlatProgram::buffer(Bytes&& octets) {
   if (octets.size() < kMadeFrom) return bytes(FlatOp::Buffer, octets, Keep::Borrow);
   // Moving the vector leaves its octets where they are.
   storage_.kept.push_back(std::move(octets));
+  ++kept_count_;
   made(FlatOp::Buffer, storage_.kept.back());
 }
 
@@ -251,13 +267,14 @@ void FlatProgram::bytes(FlatOp code, std::span<const uint8_t> octets, Keep keep)
   }
   if (keep == Keep::Copy) {
     storage_.kept.emplace_back(octets.begin(), octets.end());
+    ++kept_count_;
     octets = storage_.kept.back();
   }
   made(code, octets);
 }
 
 void FlatProgram::made(FlatOp code, std::span<const uint8_t> octets) {
-  record(FlatOp::Made, static_cast<uint32_t>(storage_.made.size()));
+  record(FlatOp::Made, made_count_++);
   storage_.made.push_back(MadeBytes{octets, code == FlatOp::ArrayBuffer});
 }
 
@@ -290,16 +307,21 @@ Result<void> FlatProgram::set(std::string_view name, uint32_t tag, ScannedText v
   label_record(FlatOp::Set, name, true);
   // Whether the value is ASCII rules out the UTF-8 type or the IA5 one
   // before any printable test.
-  const bool ruled_out = value.ascii ? type == StringType::Utf8 : type == StringType::Ia5;
-  if (!ruled_out && natural_string_type(value.value, value.ascii) == type)
+  const bool ruled_out = value.ascii() ? type == StringType::Utf8 : type == StringType::Ia5;
+  if (!ruled_out && natural_string_type(value.value(), value.ascii()) == type)
     plain_text(value);
   else
-    string_object(string_kind_of(tag), value);
+    string_object(tag, value);
   return {};
 }
 
 void FlatProgram::string_object(std::string_view kind, ScannedText value) {
   label_record(FlatOp::StringObject, kind);
+  text(value);
+}
+
+void FlatProgram::string_object(uint32_t tag, ScannedText value) {
+  record(FlatOp::StringObject, kLabelText | kStringKindLabels[tag]);
   text(value);
 }
 
@@ -328,8 +350,10 @@ void FlatProgram::context(std::string_view kind, uint32_t tag) {
 void FlatProgram::rewind(Mark at) {
   ops_.truncate(at.ops);
   texts_.truncate(at.texts);
-  storage_.made.resize(at.made);
-  storage_.kept.resize(at.kept);
+  made_count_ = at.made;
+  kept_count_ = at.kept;
+  storage_.made.resize(made_count_);
+  storage_.kept.resize(kept_count_);
   encoding_ = at.encoding;
 }
 

@@ -72,10 +72,21 @@ struct MadeBytes {
 enum class Keep { Borrow, Copy };
 
 // A text with whether its octets are all ASCII, learnt once by whoever
-// read them, so that writing it scans nothing again.
-struct ScannedText {
-  std::string_view value;
-  bool ascii;
+// read them, so that writing it scans nothing again. Two words, the flag in
+// the size's top bit (no text is that long), so that it is passed in
+// registers: as three words it goes through memory at every call.
+class ScannedText {
+ public:
+  ScannedText() = default;
+  ScannedText(std::string_view value, bool ascii)
+      : data_(value.data()), size_(value.size() | (ascii ? kAscii : 0)) {}
+  std::string_view value() const { return {data_, size_ & ~kAscii}; }
+  bool ascii() const { return size_ & kAscii; }
+
+ private:
+  static constexpr size_t kAscii = ~(~size_t{0} >> 1);
+  const char* data_ = nullptr;
+  size_t size_ = 0;
 };
 // Whether every octet is below 0x80: words at a time, the last one
 // overlapping those before it.
@@ -191,13 +202,11 @@ class FlatProgram {
   struct Mark {
     size_t ops;
     size_t texts;
-    size_t made;
-    size_t kept;
+    uint32_t made;
+    uint32_t kept;
     FlatTexts encoding;
   };
-  Mark mark() const {
-    return {ops_.size(), texts_.size(), storage_.made.size(), storage_.kept.size(), encoding_};
-  }
+  Mark mark() const { return {ops_.size(), texts_.size(), made_count_, kept_count_, encoding_}; }
   void rewind(Mark at);
 
   // The whole program, valid while the object lives; nothing may be added after.
@@ -271,18 +280,20 @@ class FlatProgram {
   // A text operand: its length in UTF-16 code units, or its octet count
   // marked with kInlineText when it is not well-formed UTF-8.
   uint32_t text_operand(ScannedText value) {
-    return value.ascii ? static_cast<uint32_t>(value.value.size()) : other_text_operand(value.value);
+    return value.ascii() ? static_cast<uint32_t>(value.value().size()) : other_text_operand(value.value());
   }
   uint32_t other_text_operand(std::string_view value);
   // The octets of a text after its operand: with the texts, or in place.
   void text_octets(ScannedText value, uint32_t operand) {
     if (operand & kInlineText)
-      ops_.append_words(as_octets(value.value));
+      ops_.append_words(as_octets(value.value()));
     else
-      texts_.append(as_octets(value.value));
+      texts_.append(as_octets(value.value()));
   }
   static constexpr uint32_t kInlineText = uint32_t{1} << 31;
   static constexpr uint32_t kLabelText = uint32_t{1} << 30;
+  // A string object of a named string type (universal tag `tag`), whose kind is a label.
+  void string_object(uint32_t tag, ScannedText value);
   static double millis(const DateTime& time);
   void bytes(FlatOp code, std::span<const uint8_t> octets, Keep keep);
   void made(FlatOp code, std::span<const uint8_t> octets);
@@ -292,6 +303,10 @@ class FlatProgram {
   AppendBuffer& ops_;
   AppendBuffer& texts_;
   FlatTexts encoding_ = FlatTexts::Latin1;
+  // The sizes of storage_.made and storage_.kept, so that mark(), taken at
+  // every SEQUENCE, reads them without dividing by their elements' size.
+  uint32_t made_count_ = 0;
+  uint32_t kept_count_ = 0;
 };
 
 }  // namespace asn1::addon
