@@ -337,18 +337,18 @@ class OnePass {
     return through_tree(data, depth);
   }
 
-  // The text of an OBJECT IDENTIFIER TLV, its registered name or dotted;
-  // none when it does not decode or has too many octets for the arcs' room
-  // (the tree takes those). The text lies in oid_texts_ or dotted_, and
-  // holds until the next call. One kept is found inline; the others are
-  // made out of line.
-  std::optional<std::string_view> oid_text(const Tlv& tlv) {
+  // The text of an OBJECT IDENTIFIER TLV, its registered name or dotted,
+  // with its label; none when it does not decode or has too many octets for
+  // the arcs' room (the tree takes those). The text lies in oid_texts_ or
+  // dotted_, and holds until the next call. One kept is found inline; the
+  // others are made out of line.
+  std::optional<LabelledText> oid_text(const Tlv& tlv) {
     if (tlv.constructed) return std::nullopt;
     if (auto kept = oid_texts_.find(tlv.contents)) return kept;
     return new_oid_text(tlv.contents);
   }
 
-  ASN1_NOINLINE std::optional<std::string_view> new_oid_text(ByteView contents) {
+  ASN1_NOINLINE std::optional<LabelledText> new_oid_text(ByteView contents) {
     std::string_view text;
     if (auto name = oid_name_by_contents(contents)) {
       text = *name;
@@ -358,8 +358,9 @@ class OnePass {
       if (!count) return std::nullopt;
       text = {dotted_.data(), print_dotted_into(std::span(arcs_.data(), *count), dotted_.data())};
     }
-    oid_texts_.keep(contents, text);
-    return text;
+    const LabelledText labelled(text);
+    oid_texts_.keep(contents, labelled);
+    return labelled;
   }
 
   bool oid(const Tlv& tlv) {

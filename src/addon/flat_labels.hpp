@@ -98,4 +98,16 @@ class FlatLabelIndex {
 
 inline constexpr FlatLabelIndex kFlatLabelIndex;
 
+// A text with the index of the label it is, if any: found once by whoever
+// keeps the text (an identifier's, kept from call to call), so that writing
+// it looks nothing up.
+struct LabelledText {
+  static constexpr uint8_t kNoLabel = FlatLabelIndex::kEmpty;
+  explicit LabelledText(std::string_view text)
+      : text(text), label(kFlatLabelIndex.find(text).value_or(kNoLabel)) {}
+  LabelledText(std::string_view text, uint8_t label) : text(text), label(label) {}
+  std::string_view text;
+  uint8_t label;
+};
+
 }  // namespace asn1::addon

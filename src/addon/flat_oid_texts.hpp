@@ -11,6 +11,8 @@
 #include <span>
 #include <string_view>
 
+#include "addon/flat_labels.hpp"
+
 namespace asn1::addon {
 
 // A direct-mapped table: each contents has one slot, which holds the last
@@ -20,20 +22,23 @@ class OidTexts {
   static constexpr size_t kMaxContents = 16;
   static constexpr size_t kMaxText = 63;
 
-  // The text kept for `contents`; none when another identifier holds its slot.
-  std::optional<std::string_view> find(std::span<const uint8_t> contents) const {
+  // The text kept for `contents`, with its label; none when another
+  // identifier holds its slot.
+  std::optional<LabelledText> find(std::span<const uint8_t> contents) const {
     if (contents.empty() || contents.size() > kMaxContents) return std::nullopt;
     const Entry& entry = entries_[slot(contents)];
     if (entry.contents_size != contents.size() || entry.key != key_of(contents)) return std::nullopt;
-    return std::string_view(entry.text.data(), entry.text_size);
+    return LabelledText(std::string_view(entry.text.data(), entry.text_size), entry.label);
   }
 
   // Keeps `text` as the text of `contents` when both fit.
-  void keep(std::span<const uint8_t> contents, std::string_view text) {
+  void keep(std::span<const uint8_t> contents, LabelledText labelled) {
+    const std::string_view text = labelled.text;
     if (contents.empty() || contents.size() > kMaxContents || text.size() > kMaxText) return;
     Entry& entry = entries_[slot(contents)];
     entry.contents_size = static_cast<uint8_t>(contents.size());
     entry.key = key_of(contents);
+    entry.label = labelled.label;
     entry.text_size = static_cast<uint8_t>(text.size());
     std::memcpy(entry.text.data(), text.data(), text.size());
   }
@@ -76,6 +81,7 @@ class OidTexts {
     Key key;
     uint8_t contents_size = 0;  // none kept while 0
     uint8_t text_size = 0;
+    uint8_t label = LabelledText::kNoLabel;
     std::array<char, kMaxText> text;
   };
   std::array<Entry, kSlots> entries_{};

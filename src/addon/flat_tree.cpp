@@ -124,7 +124,7 @@ class Flattener {
   }
 
   Result<void> put_object(const OidValue& oid, size_t) {
-    out_.oid(oid.oid);
+    out_.oid(LabelledText(oid.oid));
     return {};
   }
   Result<void> put_object(const SetValue& set, size_t) {
@@ -292,15 +292,15 @@ void FlatProgram::generalized_time(const DateTime& time, int32_t offset) {
   f64(millis(time));
 }
 
-void FlatProgram::oid(std::string_view value) { label_record(FlatOp::Oid, value, true); }
+void FlatProgram::oid(LabelledText value) { label_record(FlatOp::Oid, value, true); }
 
 Result<void> FlatProgram::set(std::string_view name, std::string_view kind, std::string_view value) {
   const std::optional<uint32_t> tag = tag_of_string_kind(kind);
   if (!tag) return ErrorKind::UnknownStringFormat;
-  return set(name, *tag, scanned(value));
+  return set(LabelledText(name), *tag, scanned(value));
 }
 
-Result<void> FlatProgram::set(std::string_view name, uint32_t tag, ScannedText value) {
+Result<void> FlatProgram::set(LabelledText name, uint32_t tag, ScannedText value) {
   if (!is_named_string_tag(tag)) return ErrorKind::UnknownStringFormat;
   // The string types are numbered by their tags.
   const auto type = static_cast<StringType>(tag);
@@ -316,7 +316,7 @@ Result<void> FlatProgram::set(std::string_view name, uint32_t tag, ScannedText v
 }
 
 void FlatProgram::string_object(std::string_view kind, ScannedText value) {
-  label_record(FlatOp::StringObject, kind);
+  label_record(FlatOp::StringObject, LabelledText(kind));
   text(value);
 }
 

@@ -174,11 +174,11 @@ class FlatProgram {
   void null() { op(FlatOp::Null); }
   void undefined() { op(FlatOp::Undefined); }
   // Its registered name or its dotted text, which are ASCII.
-  void oid(std::string_view text);
+  void oid(LabelledText text);
   // UnknownStringFormat, writing nothing, for a kind with no string type.
   [[nodiscard]] Result<void> set(std::string_view name, std::string_view kind, std::string_view value);
   // The same for a value of universal tag `tag`, whose kind text it names.
-  [[nodiscard]] Result<void> set(std::string_view name, uint32_t tag, ScannedText value);
+  [[nodiscard]] Result<void> set(LabelledText name, uint32_t tag, ScannedText value);
   void string_object(std::string_view kind, std::string_view value) { string_object(kind, scanned(value)); }
   void string_object(std::string_view kind, ScannedText value);
   void date_object(std::optional<std::string_view> kind, const DateTime& time);
@@ -271,11 +271,11 @@ class FlatProgram {
       text(value);
   }
   // An operation whose only operand is such a text, `ascii` when known to be.
-  void label_record(FlatOp code, std::string_view value, bool ascii = false) {
-    if (const auto index = kFlatLabelIndex.find(value))
-      record(code, kLabelText | *index);
+  void label_record(FlatOp code, LabelledText value, bool ascii = false) {
+    if (value.label != LabelledText::kNoLabel)
+      record(code, kLabelText | value.label);
     else
-      text_record(code, ascii ? ScannedText{value, true} : scanned(value));
+      text_record(code, ascii ? ScannedText{value.text, true} : scanned(value.text));
   }
   // A text operand: its length in UTF-16 code units, or its octet count
   // marked with kInlineText when it is not well-formed UTF-8.

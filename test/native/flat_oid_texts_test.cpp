@@ -15,19 +15,28 @@ namespace {
 TEST(OidTexts, FindsOnlyWhatItsSlotHolds) {
   OidTexts texts;
   const Bytes country = test::hex("550406"), other = test::hex("550446");  // one slot
+  // The text found, or "" for none.
+  const auto found = [&](const Bytes& contents) {
+    const auto kept = texts.find(contents);
+    return kept ? std::string(kept->text) : std::string();
+  };
   EXPECT_FALSE(texts.find(country));
-  texts.keep(country, "2.5.4.6");
-  EXPECT_EQ(texts.find(country), "2.5.4.6");
+  texts.keep(country, LabelledText("2.5.4.6"));
+  EXPECT_EQ(found(country), "2.5.4.6");
+  // The label found when the text was kept goes with it.
+  EXPECT_EQ(texts.find(country)->label, kFlatLabelIndex.find("2.5.4.6"));
   EXPECT_FALSE(texts.find(test::hex("5504")));      // a prefix
   EXPECT_FALSE(texts.find(test::hex("55040600")));  // a longer one
-  texts.keep(other, "2.5.4.70");
-  EXPECT_EQ(texts.find(other), "2.5.4.70");
+  texts.keep(other, LabelledText("2.5.4.70"));
+  EXPECT_EQ(found(other), "2.5.4.70");
+  EXPECT_EQ(texts.find(other)->label, LabelledText::kNoLabel);
   EXPECT_FALSE(texts.find(country));  // replaced
   // What does not fit is not kept.
   const Bytes long_contents(OidTexts::kMaxContents + 1, 0x01);
-  texts.keep(long_contents, "0.1");
+  texts.keep(long_contents, LabelledText("0.1"));
   EXPECT_FALSE(texts.find(long_contents));
-  texts.keep(country, std::string(OidTexts::kMaxText + 1, '1'));
+  const std::string long_text(OidTexts::kMaxText + 1, '1');
+  texts.keep(country, LabelledText(long_text));
   EXPECT_FALSE(texts.find(country));
   EXPECT_FALSE(texts.find(Bytes{}));
 }
