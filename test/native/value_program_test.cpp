@@ -33,6 +33,11 @@ std::string outcome(const P& program, std::span<const Bytes> kept = {}) {
   return "DER " + test::hex_of(Bytes(written->der.begin(), written->der.end()));
 }
 
+// A SET of one commonName attribute whose value is the plain text `value`.
+P common_name_set(const std::string& value) {
+  return P().op(ValueOp::Set).op(ValueOp::Oid).text("2.5.4.3").op(ValueOp::Text).text(value);
+}
+
 struct Row {
   const char* name;
   P (*program)();
@@ -73,32 +78,14 @@ const Row kRows[] = {
     {"unknown kind", [] { return P().op(ValueOp::StringObject).text("Printable").text("é"); },
      "refused UnknownStringFormat"},
     // A set's value: a plain text inferred, or a string object checked.
-    {"set of plain text",
-     [] { return P().op(ValueOp::Set).op(ValueOp::Oid).text("2.5.4.3").op(ValueOp::Text).text("ab"); },
-     "DER 310B3009060355040313026162"},
+    {"set of plain text", [] { return common_name_set("ab"); }, "DER 310B3009060355040313026162"},
     // Past 127 octets a header takes the long form, the set's alone or the string's too.
-    {"set of 129 octets",
-     [] {
-       return P()
-           .op(ValueOp::Set)
-           .op(ValueOp::Oid)
-           .text("2.5.4.3")
-           .op(ValueOp::Text)
-           .text(std::string(120, 'a'));
-     },
+    {"set of 129 octets", [] { return common_name_set(std::string(120, 'a')); },
      "DER "
      "318181307F060355040313786161616161616161616161616161616161616161616161616161616161616161616161616161616"
      "1616161616161616161616161616161616161616161616161616161616161616161616161616161616161616161616161616161"
      "6161616161616161616161616161616161616161616161616161616161"},
-    {"set of a 128-octet string",
-     [] {
-       return P()
-           .op(ValueOp::Set)
-           .op(ValueOp::Oid)
-           .text("2.5.4.3")
-           .op(ValueOp::Text)
-           .text(std::string(128, 'a'));
-     },
+    {"set of a 128-octet string", [] { return common_name_set(std::string(128, 'a')); },
      "DER "
      "31818B3081880603550403138180616161616161616161616161616161616161616161616161616161616161616161616161616"
      "1616161616161616161616161616161616161616161616161616161616161616161616161616161616161616161616161616161"
