@@ -265,8 +265,9 @@ class FlatProgram {
   // A text that is often a label (a kind, an identifier): its index when
   // it is one.
   void label(std::string_view value) {
-    if (const auto index = kFlatLabelIndex.find(value))
-      u32(kLabelText | *index);
+    const LabelledText labelled(value);
+    if (labelled.label != LabelledText::kNoLabel)
+      u32(kLabelText | labelled.label);
     else
       text(value);
   }
