@@ -48,7 +48,7 @@ function scalingSection() {
 for (const name of ['roots', 'floor', 'crl', 'large', 'scaling', 'kinds']) phase('./decode', name);
 console.log('\n## the native decode alone (C++ harness over the root certificates)\n');
 phase('./native_decode');
-phase('./encode');
+for (const name of ['forge', 'asn1js', 'large']) phase('./encode', name);
 console.log('\n## the halves of the encoding, each alone (the JavaScript reader, and a C++ harness over its programs)\n');
 phase('./native_encode');
 phase('./structure');
