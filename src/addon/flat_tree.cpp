@@ -292,7 +292,7 @@ void FlatProgram::generalized_time(const DateTime& time, int32_t offset) {
   f64(millis(time));
 }
 
-void FlatProgram::oid(LabelledText value) { label_record(FlatOp::Oid, value, true); }
+void FlatProgram::oid_text(std::string_view value) { text_record(FlatOp::Oid, ScannedText{value, true}); }
 
 Result<void> FlatProgram::set(std::string_view name, std::string_view kind, std::string_view value) {
   const std::optional<uint32_t> tag = tag_of_string_kind(kind);
@@ -300,7 +300,7 @@ Result<void> FlatProgram::set(std::string_view name, std::string_view kind, std:
   return set(LabelledText(name), *tag, scanned(value));
 }
 
-Result<void> FlatProgram::set(LabelledText name, uint32_t tag, ScannedText value) {
+Result<void> FlatProgram::set(const LabelledText& name, uint32_t tag, ScannedText value) {
   if (!is_named_string_tag(tag)) return ErrorKind::UnknownStringFormat;
   // The string types are numbered by their tags.
   const auto type = static_cast<StringType>(tag);
