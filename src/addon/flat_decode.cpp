@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "addon/flat_oid_texts.hpp"
+#include "core/bigint.hpp"
 #include "core/choice.hpp"
 #include "core/decode.hpp"
 #include "core/limits.hpp"
@@ -165,7 +166,8 @@ class OnePass {
       case ValueKind::BigInteger: {
         const Tlv* tlv = universal_tlv(head, delimited);
         if (!tlv) return ErrorKind::MalformedData;
-        return integer(head, *tlv);
+        integer(*tlv);
+        return {};
       }
       case ValueKind::OtherString:
         if (!is_character_string_tag(head.tag)) return ErrorKind::UnknownStringFormat;
@@ -223,43 +225,46 @@ class OnePass {
     return tlv && tlv->tag == universal(head.tag) ? tlv : nullptr;
   }
 
-  Step integer(const TagFacts& head, const Tlv& tlv) {
-    if (head.kind == ValueKind::Integer) {
-      if (auto small = integer_i64_value(tlv)) {
-        out_.integer(*small);
-        return {};
-      }
-      if (two_word_integer(tlv)) return {};
-    }
-    auto big = integer_big_value(tlv);
-    if (!big) return ErrorKind::MalformedData;
-    out_.integer(*big);
-    return {};
+  // Integers of either kind have one shape, their sign and magnitude
+  // words; `tlv` is primitive (see universal_tlv).
+  void integer(const Tlv& tlv) {
+    if (!word_integer(tlv.contents)) out_.integer(BigInt::from_twos_complement(tlv.contents));
   }
 
-  // An integer of up to 128 bits (and its sign) from primitive contents,
-  // without the allocation of a BigInt; false, writing nothing, for any other.
-  bool two_word_integer(const Tlv& tlv) {
-    ByteView digits = tlv.contents;
-    if (tlv.constructed || digits.empty()) return false;
+  // Two's complement contents of up to kIntegerWords words (and its sign)
+  // written without the allocation of a BigInt; false, writing nothing, for
+  // any larger one.
+  static constexpr size_t kIntegerWords = 8;
+  bool word_integer(ByteView digits) {
+    if (digits.empty()) {
+      out_.integer(false, {});
+      return true;
+    }
     // Octets that only repeat the sign, as the BigInt drops them.
-    while (digits.size() > 16 &&
+    while (digits.size() > 8 * kIntegerWords &&
            ((digits[0] == 0x00 && !(digits[1] & 0x80)) || (digits[0] == 0xFF && (digits[1] & 0x80))))
       digits = digits.subspan(1);
-    if (digits.size() > 16) return false;
+    if (digits.size() > 8 * kIntegerWords) return false;
     const bool negative = digits[0] & 0x80;
-    uint64_t high = negative ? ~uint64_t{0} : 0, low = high;
-    for (uint8_t octet : digits) {
-      high = (high << 8) | (low >> 56);
-      low = (low << 8) | octet;
+    std::array<uint64_t, kIntegerWords> words;
+    size_t count = 0;
+    // Least significant word first, each from up to eight octets, the most
+    // significant one extended by the sign.
+    for (size_t end = digits.size(); end > 0; end = end > 8 ? end - 8 : 0) {
+      uint64_t word = negative ? ~uint64_t{0} : 0;
+      for (size_t at = end > 8 ? end - 8 : 0; at < end; ++at) word = (word << 8) | digits[at];
+      words[count++] = word;
     }
     if (negative) {
-      // The magnitude: the two's complement negated across both words.
-      low = ~low + 1;
-      high = ~high + (low == 0 ? 1 : 0);
+      // The magnitude: the two's complement negated across the words.
+      bool carry = true;
+      for (size_t i = 0; i < count; ++i) {
+        words[i] = ~words[i] + (carry ? 1 : 0);
+        carry = carry && words[i] == 0;
+      }
     }
-    const std::array<uint64_t, 2> words{low, high};
-    out_.integer(negative, std::span(words.data(), high ? 2 : low ? 1 : 0));
+    while (count > 0 && words[count - 1] == 0) --count;
+    out_.integer(negative, std::span(words.data(), count));
     return true;
   }
 

@@ -44,6 +44,31 @@ TEST(FlatDecode, WritesWhatTheTreeDoes) {
       {"an unknown tag cut short", "0805", false},
       {"a T61String cut short: its format comes first", "1405", false},
       {"an INTEGER cut short", "0205", false},
+      // Integers in words, of each size and sign, as the BigInt writes them.
+      {"an empty INTEGER: zero", "0200", true},
+      {"INTEGER zero", "020100", true},
+      {"INTEGER -1", "0201ff", true},
+      {"INTEGER -2^63, one word", "02088000000000000000", true},
+      {"INTEGER 2^63, a sign octet and one word", "0209008000000000000000", true},
+      {"INTEGER -2^64 - 1, the magnitude's carry into the second word", "0209feffffffffffffffff", true},
+      {"INTEGER -2^64, a borrow across the low word", "0209ff0000000000000000", true},
+      {"INTEGER with redundant sign octets", "020a00000000000000000001", true},
+      {"a serial number of 20 octets and its sign octet", "0215008f8f8f8f8f8f8f8f8f8f8f8f8f8f8f8f8f8f8f8f",
+       true},
+      {"a negative INTEGER of 40 octets",
+       "022880010101010101010101010101010101010101010101010101010101010101010101010101010101", true},
+      {"an INTEGER of 64 octets, the most held in words",
+       "02407ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff"
+       "fffffffffffffffffffffffffffffff",
+       true},
+      {"an INTEGER of 64 octets after 3 redundant sign octets",
+       "0243ffffff8000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+       "0000000000000000000000000000000000000",
+       true},
+      {"an INTEGER of 65 octets, through a BigInt",
+       "02410100000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+       "000000000000000000000000000000000",
+       true},
   };
   for (const auto& row : kRows) {
     SCOPED_TRACE(row.name);
