@@ -193,7 +193,10 @@ class OnePass {
         const Tlv* tlv = universal_tlv(head, delimited);
         if (!tlv) return ErrorKind::MalformedData;
         const bool generalized = head.tag == kTagGeneralizedTime;
-        ASN1_TRY_ASSIGN(const DateTime time, time_of(*tlv, generalized));
+        DateTime time;
+        if (const Step read = time_of(*tlv, generalized ? TimePattern::Generalized : TimePattern::Utc, time);
+            !read)
+          return read;
         if (generalized)
           out_.generalized_time(time, 0);
         else
@@ -268,11 +271,17 @@ class OnePass {
     return true;
   }
 
-  static Result<DateTime> time_of(const Tlv& tlv, bool generalized) {
-    const TimePattern pattern = generalized ? TimePattern::Generalized : TimePattern::Utc;
-    auto text = utf8_text(tlv.contents);
+  // The plain forms straight from the octets, which they hold in ASCII; any
+  // other text once it is known to be UTF-8.
+  static Step time_of(const Tlv& tlv, TimePattern pattern, DateTime& out) {
+    if (parse_plain_time(as_text(tlv.contents), pattern, out)) return {};
+    return other_time(tlv.contents, pattern, out);
+  }
+  ASN1_NOINLINE static Step other_time(ByteView contents, TimePattern pattern, DateTime& out) {
+    auto text = utf8_text(contents);
     if (!text) return ErrorKind::MalformedData;
-    return parse_time(text->value(), pattern);
+    ASN1_TRY_ASSIGN(out, parse_time(text->value(), pattern));
+    return {};
   }
 
   // A SEQUENCE is an Array of its elements when its contents split into
