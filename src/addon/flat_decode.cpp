@@ -351,15 +351,14 @@ class OnePass {
     return through_tree(data, depth);
   }
 
-  // The text of an OBJECT IDENTIFIER TLV, its registered name or dotted,
-  // with its label; none when it does not decode or has too many octets for
-  // the arcs' room (the tree takes those). The text lies in oid_texts_ or
-  // dotted_, and holds until the next call. One kept is found inline; the
-  // others are made out of line.
-  std::optional<LabelledText> oid_text(const Tlv& tlv) {
-    if (tlv.constructed) return std::nullopt;
-    if (auto kept = oid_texts_.find(tlv.contents)) return kept;
-    return new_oid_text(tlv.contents);
+  // The text of a primitive OBJECT IDENTIFIER's contents, its registered
+  // name or dotted, with its label; none when they do not decode or have
+  // too many octets for the arcs' room (the tree takes those). The text lies
+  // in oid_texts_ or dotted_, and holds until the next call. One kept is
+  // found inline; the others are made out of line.
+  std::optional<LabelledText> oid_text(ByteView contents) {
+    if (auto kept = oid_texts_.find(contents)) return kept;
+    return new_oid_text(contents);
   }
 
   ASN1_NOINLINE std::optional<LabelledText> new_oid_text(ByteView contents) {
@@ -378,7 +377,7 @@ class OnePass {
   }
 
   bool oid(const Tlv& tlv) {
-    auto text = oid_text(tlv);
+    auto text = oid_text(tlv.contents);
     if (!text) return false;
     out_.oid(*text);
     return true;
@@ -387,17 +386,11 @@ class OnePass {
   // A SET holding exactly one SEQUENCE { OBJECT IDENTIFIER, character string }.
   bool set(const Tlv& tlv) {
     if (!tlv.constructed) return false;
-    static constexpr BerTag kSequence = universal(kTagSequence), kOid = universal(kTagOid);
-    BerReader set_items(tlv.contents);
-    Tlv sequence;
-    if (!set_items.next(sequence, &kSequence) || !sequence.constructed || !set_items.empty()) return false;
-    BerReader fields(sequence.contents);
-    Tlv name_tlv;
-    if (!fields.next(name_tlv, &kOid)) return false;
-    auto name = oid_text(name_tlv);
-    if (!name) return false;
+    ByteView name_contents;
     Tlv value;
-    if (!fields.next(value) || !fields.empty()) return false;
+    if (!attribute(tlv.contents, name_contents, value)) return false;
+    auto name = oid_text(name_contents);
+    if (!name) return false;
     const TagFacts& head = classify_facts(value.whole);
     if (head.tag_class != TagClass::Universal || !is_character_string_tag(head.tag) ||
         value.tag != universal(head.tag))
@@ -405,6 +398,39 @@ class OnePass {
     ScannedText text;
     if (!string_text(value, head.tag, converted_, text)) return false;
     shape_.note(out_.set(*name, head.tag, text));
+    return true;
+  }
+
+  // The primitive identifier's contents and the value TLV of the one
+  // SEQUENCE { OBJECT IDENTIFIER, value } that `contents` hold; false when
+  // they hold anything else.
+  static bool attribute(ByteView contents, ByteView& name, Tlv& value) {
+    if (short_attribute(contents, name, value)) return true;
+    static constexpr BerTag kSequence = universal(kTagSequence), kOid = universal(kTagOid);
+    BerReader set_items(contents);
+    Tlv sequence;
+    if (!set_items.next(sequence, &kSequence) || !sequence.constructed || !set_items.empty()) return false;
+    BerReader fields(sequence.contents);
+    Tlv name_tlv;
+    if (!fields.next(name_tlv, &kOid) || name_tlv.constructed) return false;
+    name = name_tlv.contents;
+    return fields.next(value) && fields.empty();
+  }
+
+  // attribute() for the form names nearly always take, the SEQUENCE and the
+  // identifier with one-octet lengths: read from the octets, without
+  // delimiting each TLV on its own. False, for attribute() to read them,
+  // for any other.
+  static bool short_attribute(ByteView contents, ByteView& name, Tlv& value) {
+    const uint8_t* const at = contents.data();
+    const size_t n = contents.size();
+    if (n < 4 || at[0] != 0x30 || at[1] >= 0x80 || at[1] != n - 2 || at[2] != 0x06 || at[3] >= 0x80)
+      return false;
+    const size_t value_at = 4 + size_t{at[3]};
+    if (value_at > n) return false;
+    const ByteView rest = contents.subspan(value_at);
+    if (!delimit_common(rest, value) || value.whole.size() != rest.size()) return false;
+    name = contents.subspan(4, at[3]);
     return true;
   }
 

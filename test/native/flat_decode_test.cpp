@@ -35,6 +35,23 @@ TEST(FlatDecode, WritesWhatTheTreeDoes) {
       {"a UTF8String alone", "0c0461c3a962", true},
       {"a BMPString, converted", "1e0400610062", true},
       {"a UTF8String that is not UTF-8", "0c0361ff62", false},
+      // Name attributes in each form their headers take, and SETs of other shapes.
+      {"a SET whose value has a long-form length",
+       "31818d30818a06035504031381824141414141414141414141414141414141414141414141414141414141414141414141414"
+       "14141414141414141414141414141414141414141414141414141414141414141414141414141414141414141414141414141"
+       "41414141414141414141414141414141414141414141414141414141414141414141414141414141414141",
+       true},
+      {"a SET whose SEQUENCE has a long-form length", "310c308109060355040313026162", true},
+      {"a SET whose identifier has a long-form length", "310c300a06810355040313026162", true},
+      {"a SET whose value has a two-octet tag", "310c300a06035504031f13026162", false},
+      {"a SET with octets after the value", "310d300b0603550403130261620500", false},
+      {"a SET with octets after its SEQUENCE", "310d30090603550403130261620500", false},
+      {"a SET whose SEQUENCE ends inside the value", "310c300806035504031303616263", false},
+      {"a SET whose identifier runs past the SEQUENCE", "310c300606095504031303616263", false},
+      {"a SET of a constructed identifier", "310b3009260355040313026162", false},
+      {"a SET of an empty identifier", "31083006060013026162", false},
+      {"a SET of a SEQUENCE { identifier } alone", "310730050603550403", false},
+      {"a SET whose value is constructed", "310c300a06035504033303130161", false},
       // TLVs that do not delimit, each kind as it reads them.
       {"a NULL cut short, read without its length", "0501", true},
       {"an explicit tag around a NULL cut short", "a00105", true},
