@@ -126,11 +126,12 @@ class OnePass {
  private:
   // The value whose TLV starts `data`; `tlv` is that TLV, null when `data`
   // does not delimit. One dispatch on the first octet's kind. Inline: a
-  // SEQUENCE's elements go straight to their kind's step.
+  // SEQUENCE's elements go straight to their kind's step. Each value below
+  // another takes a level as well as a depth, so the level refused past
+  // kMaxDepth is also the bound of the depth the program's shape allows.
   ASN1_INLINE Step value(ByteView data, const Tlv* tlv, size_t depth) {
     NestingLevel level(nesting_);
     if (!level.entered()) return ErrorKind::MalformedData;
-    if (depth > kMaxDepth) shape_.note(ErrorKind::MalformedData);
     const TagFacts& head = classify_facts(data);
     switch (head.kind) {
       case ValueKind::Sequence:

@@ -5,10 +5,28 @@
 #include <algorithm>
 
 #include "addon/flat_tree.hpp"
+#include "core/limits.hpp"
 #include "test_support.hpp"
 
 namespace asn1::addon {
 namespace {
+
+// Decodes `der` straight into a program and through the tree, which both
+// succeed or fail as `decodes` says, alike.
+void expect_as_tree(const Bytes& der, bool decodes) {
+  FlatProgram direct_program(der.size()), tree_program(der.size());
+  Nesting nesting;
+  const Result<void> direct = decode_flat(classify_view(der), nesting, direct_program);
+  auto tree = decode_record(classify_view(der));
+  const Result<void> flattened = tree ? tree_program.add(*tree) : Result<void>(tree.failure());
+  ASSERT_EQ(direct.ok(), decodes);
+  ASSERT_EQ(flattened.ok(), decodes);
+  if (!decodes) {
+    EXPECT_EQ(direct.failure().display(), flattened.failure().display());
+    return;
+  }
+  EXPECT_TRUE(std::ranges::equal(direct_program.finish(), tree_program.finish()));
+}
 
 // Decoding straight into the program writes what the tree flattened does,
 // or fails alike, where the direct way takes shortcuts: a name attribute's
@@ -89,19 +107,27 @@ TEST(FlatDecode, WritesWhatTheTreeDoes) {
   };
   for (const auto& row : kRows) {
     SCOPED_TRACE(row.name);
-    const Bytes der = test::hex(row.der);
-    FlatProgram direct_program(der.size()), tree_program(der.size());
-    Nesting nesting;
-    const Result<void> direct = decode_flat(classify_view(der), nesting, direct_program);
-    auto tree = decode_record(classify_view(der));
-    const Result<void> flattened = tree ? tree_program.add(*tree) : Result<void>(tree.failure());
-    ASSERT_EQ(direct.ok(), row.decodes);
-    ASSERT_EQ(flattened.ok(), row.decodes);
-    if (!row.decodes) {
-      EXPECT_EQ(direct.failure().display(), flattened.failure().display());
-      continue;
-    }
-    EXPECT_TRUE(std::ranges::equal(direct_program.finish(), tree_program.finish()));
+    expect_as_tree(test::hex(row.der), row.decodes);
+  }
+}
+
+// Values nested down to the deepest level allowed, and one level deeper,
+// through each kind of value that holds another.
+TEST(FlatDecode, KeepsTheDepthBound) {
+  struct Row {
+    const char* name;
+    Bytes cycle;
+  };
+  const Row kRows[] = {
+      {"SEQUENCEs", {0x30}},
+      {"explicit tags", {0xA0}},
+      {"SEQUENCEs and explicit tags in turn", {0x30, 0xA1}},
+  };
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.name);
+    // Around a NULL at depth kMaxDepth, then at kMaxDepth + 1.
+    expect_as_tree(test::nest(row.cycle, kMaxDepth, {0x05, 0x00}), true);
+    expect_as_tree(test::nest(row.cycle, kMaxDepth + 1, {0x05, 0x00}), false);
   }
 }
 
