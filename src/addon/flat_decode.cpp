@@ -449,7 +449,7 @@ class OnePass {
   Step context(ByteView data, const Tlv* tlv, size_t depth) {
     if (!tlv) return through_tree(data, depth);
     const ContextSplit split = split_context(*tlv);
-    out_.context(split.kind, split.tag);
+    out_.context(split.is_explicit, split.tag);
     if (!split.is_explicit) {
       // The raw contents are no TLV of their own: they take no level.
       out_.array_buffer(split.contents);

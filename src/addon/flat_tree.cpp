@@ -27,18 +27,25 @@ constexpr size_t kMaxIntegerWords = 2;
 // call to make each costs about what copying this many octets twice does.
 constexpr size_t kMadeFrom = 4096;
 
-// The kind label of each named string type by tag, as label() finds it for
-// string_kind_of(tag), so that writing their string objects looks nothing up.
+// The index of a text that is a label, found when compiling, as label()
+// finds it when writing.
+constexpr uint8_t label_index(std::string_view text) {
+  const auto at = std::find(std::begin(kFlatLabels), std::end(kFlatLabels), text);
+  if (at == std::end(kFlatLabels)) throw "the text is a label";
+  return static_cast<uint8_t>(at - std::begin(kFlatLabels));
+}
+
+// The kind label of each named string type by tag, so that writing their
+// string objects looks nothing up.
 constexpr std::array<uint8_t, kUniversalTags.size()> kStringKindLabels = [] {
   std::array<uint8_t, kUniversalTags.size()> labels{};
-  for (uint32_t tag = 0; tag < labels.size(); ++tag) {
-    if (!is_named_string_tag(tag)) continue;
-    const auto at = std::find(std::begin(kFlatLabels), std::end(kFlatLabels), string_kind_of(tag));
-    if (at == std::end(kFlatLabels)) throw "every string kind is a label";
-    labels[tag] = static_cast<uint8_t>(at - std::begin(kFlatLabels));
-  }
+  for (uint32_t tag = 0; tag < labels.size(); ++tag)
+    if (is_named_string_tag(tag)) labels[tag] = label_index(string_kind_of(tag));
   return labels;
 }();
+
+// The kind labels of context-class values.
+constexpr uint8_t kExplicitLabel = label_index("explicit"), kImplicitLabel = label_index("implicit");
 
 // Length of a well-formed UTF-8 text in UTF-16 code units: one per
 // character, two for those above U+FFFF (four-octet forms).
@@ -345,6 +352,10 @@ void FlatProgram::context(std::string_view kind, uint32_t tag) {
   op(FlatOp::Context);
   label(kind);
   u32(tag);
+}
+
+void FlatProgram::context(bool is_explicit, uint32_t tag) {
+  record(FlatOp::Context, kLabelText | (is_explicit ? kExplicitLabel : kImplicitLabel), tag);
 }
 
 void FlatProgram::rewind(Mark at) {

@@ -194,6 +194,8 @@ class FlatProgram {
   // Array or Struct.
   void open(FlatOp code, uint32_t count) { record(code, count); }
   void context(std::string_view kind, uint32_t tag);
+  // The same for the explicit kind or the implicit one, whose labels it names.
+  void context(bool is_explicit, uint32_t tag);
   // An Array whose count is written once its elements are: the place to
   // give to set_count.
   size_t open_array() {

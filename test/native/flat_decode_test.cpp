@@ -53,6 +53,8 @@ TEST(FlatDecode, WritesWhatTheTreeDoes) {
       {"a UTF8String alone", "0c0461c3a962", true},
       {"a BMPString, converted", "1e0400610062", true},
       {"a UTF8String that is not UTF-8", "0c0361ff62", false},
+      {"an implicit tag", "8103616263", true},
+      {"an explicit tag", "a203020105", true},
       // Name attributes in each form their headers take, and SETs of other shapes.
       {"a SET whose value has a long-form length",
        "31818d30818a06035504031381824141414141414141414141414141414141414141414141414141414141414141414141414"
