@@ -40,6 +40,13 @@ std::optional<ScannedText> utf8_text(ByteView contents) {
   return ScannedText{as_text(contents), false};
 }
 
+// Eight octets as a big-endian word, which compilers read in one load.
+uint64_t big_endian_word(const uint8_t* at) {
+  uint64_t word = 0;
+  for (int i = 0; i < 8; ++i) word = (word << 8) | at[i];
+  return word;
+}
+
 // How a step of the pass ends: done, or failed with an error kind or a
 // parse error, the only failures decoding makes. One short word, so that the
 // recursion hands it back in a register; a Result<void>, which can hold a
@@ -252,11 +259,13 @@ class OnePass {
     const bool negative = digits[0] & 0x80;
     std::array<uint64_t, kIntegerWords> words;
     size_t count = 0;
-    // Least significant word first, each from up to eight octets, the most
-    // significant one extended by the sign.
-    for (size_t end = digits.size(); end > 0; end = end > 8 ? end - 8 : 0) {
+    // Least significant word first, each of eight octets, but the most
+    // significant one, of those left, extended by the sign.
+    size_t end = digits.size();
+    for (; end >= 8; end -= 8) words[count++] = big_endian_word(digits.data() + end - 8);
+    if (end > 0) {
       uint64_t word = negative ? ~uint64_t{0} : 0;
-      for (size_t at = end > 8 ? end - 8 : 0; at < end; ++at) word = (word << 8) | digits[at];
+      for (size_t at = 0; at < end; ++at) word = (word << 8) | digits[at];
       words[count++] = word;
     }
     if (negative) {
