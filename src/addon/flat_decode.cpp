@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "addon/flat_oid_texts.hpp"
+#include "core/bigint.hpp"
 #include "core/choice.hpp"
 #include "core/decode.hpp"
 #include "core/limits.hpp"
@@ -37,6 +38,13 @@ std::optional<ScannedText> utf8_text(ByteView contents) {
   if (is_ascii_only(contents)) return ScannedText{as_text(contents), true};
   if (!is_valid_utf8(contents)) return std::nullopt;
   return ScannedText{as_text(contents), false};
+}
+
+// Eight octets as a big-endian word, which compilers read in one load.
+uint64_t big_endian_word(const uint8_t* at) {
+  uint64_t word = 0;
+  for (int i = 0; i < 8; ++i) word = (word << 8) | at[i];
+  return word;
 }
 
 // How a step of the pass ends: done, or failed with an error kind or a
@@ -125,11 +133,12 @@ class OnePass {
  private:
   // The value whose TLV starts `data`; `tlv` is that TLV, null when `data`
   // does not delimit. One dispatch on the first octet's kind. Inline: a
-  // SEQUENCE's elements go straight to their kind's step.
+  // SEQUENCE's elements go straight to their kind's step. Each value below
+  // another takes a level as well as a depth, so the level refused past
+  // kMaxDepth is also the bound of the depth the program's shape allows.
   ASN1_INLINE Step value(ByteView data, const Tlv* tlv, size_t depth) {
     NestingLevel level(nesting_);
     if (!level.entered()) return ErrorKind::MalformedData;
-    if (depth > kMaxDepth) shape_.note(ErrorKind::MalformedData);
     const TagFacts& head = classify_facts(data);
     switch (head.kind) {
       case ValueKind::Sequence:
@@ -165,7 +174,8 @@ class OnePass {
       case ValueKind::BigInteger: {
         const Tlv* tlv = universal_tlv(head, delimited);
         if (!tlv) return ErrorKind::MalformedData;
-        return integer(head, *tlv);
+        integer(*tlv);
+        return {};
       }
       case ValueKind::OtherString:
         if (!is_character_string_tag(head.tag)) return ErrorKind::UnknownStringFormat;
@@ -191,7 +201,10 @@ class OnePass {
         const Tlv* tlv = universal_tlv(head, delimited);
         if (!tlv) return ErrorKind::MalformedData;
         const bool generalized = head.tag == kTagGeneralizedTime;
-        ASN1_TRY_ASSIGN(const DateTime time, time_of(*tlv, generalized));
+        DateTime time;
+        if (const Step read = time_of(*tlv, generalized ? TimePattern::Generalized : TimePattern::Utc, time);
+            !read)
+          return read;
         if (generalized)
           out_.generalized_time(time, 0);
         else
@@ -223,51 +236,62 @@ class OnePass {
     return tlv && tlv->tag == universal(head.tag) ? tlv : nullptr;
   }
 
-  Step integer(const TagFacts& head, const Tlv& tlv) {
-    if (head.kind == ValueKind::Integer) {
-      if (auto small = integer_i64_value(tlv)) {
-        out_.integer(*small);
-        return {};
-      }
-      if (two_word_integer(tlv)) return {};
-    }
-    auto big = integer_big_value(tlv);
-    if (!big) return ErrorKind::MalformedData;
-    out_.integer(*big);
-    return {};
+  // Integers of either kind have one shape, their sign and magnitude
+  // words; `tlv` is primitive (see universal_tlv).
+  void integer(const Tlv& tlv) {
+    if (!word_integer(tlv.contents)) out_.integer(BigInt::from_twos_complement(tlv.contents));
   }
 
-  // An integer of up to 128 bits (and its sign) from primitive contents,
-  // without the allocation of a BigInt; false, writing nothing, for any other.
-  bool two_word_integer(const Tlv& tlv) {
-    ByteView digits = tlv.contents;
-    if (tlv.constructed || digits.empty()) return false;
+  // Two's complement contents of up to kIntegerWords words (and its sign)
+  // written without the allocation of a BigInt; false, writing nothing, for
+  // any larger one.
+  static constexpr size_t kIntegerWords = 8;
+  bool word_integer(ByteView digits) {
+    if (digits.empty()) {
+      out_.integer(false, {});
+      return true;
+    }
     // Octets that only repeat the sign, as the BigInt drops them.
-    while (digits.size() > 16 &&
+    while (digits.size() > 8 * kIntegerWords &&
            ((digits[0] == 0x00 && !(digits[1] & 0x80)) || (digits[0] == 0xFF && (digits[1] & 0x80))))
       digits = digits.subspan(1);
-    if (digits.size() > 16) return false;
+    if (digits.size() > 8 * kIntegerWords) return false;
     const bool negative = digits[0] & 0x80;
-    uint64_t high = negative ? ~uint64_t{0} : 0, low = high;
-    for (uint8_t octet : digits) {
-      high = (high << 8) | (low >> 56);
-      low = (low << 8) | octet;
+    std::array<uint64_t, kIntegerWords> words;
+    size_t count = 0;
+    // Least significant word first, each of eight octets, but the most
+    // significant one, of those left, extended by the sign.
+    size_t end = digits.size();
+    for (; end >= 8; end -= 8) words[count++] = big_endian_word(digits.data() + end - 8);
+    if (end > 0) {
+      uint64_t word = negative ? ~uint64_t{0} : 0;
+      for (size_t at = 0; at < end; ++at) word = (word << 8) | digits[at];
+      words[count++] = word;
     }
     if (negative) {
-      // The magnitude: the two's complement negated across both words.
-      low = ~low + 1;
-      high = ~high + (low == 0 ? 1 : 0);
+      // The magnitude: the two's complement negated across the words.
+      bool carry = true;
+      for (size_t i = 0; i < count; ++i) {
+        words[i] = ~words[i] + (carry ? 1 : 0);
+        carry = carry && words[i] == 0;
+      }
     }
-    const std::array<uint64_t, 2> words{low, high};
-    out_.integer(negative, std::span(words.data(), high ? 2 : low ? 1 : 0));
+    while (count > 0 && words[count - 1] == 0) --count;
+    out_.integer(negative, std::span(words.data(), count));
     return true;
   }
 
-  static Result<DateTime> time_of(const Tlv& tlv, bool generalized) {
-    const TimePattern pattern = generalized ? TimePattern::Generalized : TimePattern::Utc;
-    auto text = utf8_text(tlv.contents);
+  // The plain forms straight from the octets, which they hold in ASCII; any
+  // other text once it is known to be UTF-8.
+  static Step time_of(const Tlv& tlv, TimePattern pattern, DateTime& out) {
+    if (parse_plain_time(as_text(tlv.contents), pattern, out)) return {};
+    return other_time(tlv.contents, pattern, out);
+  }
+  ASN1_NOINLINE static Step other_time(ByteView contents, TimePattern pattern, DateTime& out) {
+    auto text = utf8_text(contents);
     if (!text) return ErrorKind::MalformedData;
-    return parse_time(text->value(), pattern);
+    ASN1_TRY_ASSIGN(out, parse_time(text->value(), pattern));
+    return {};
   }
 
   // A SEQUENCE is an Array of its elements when its contents split into
@@ -337,15 +361,14 @@ class OnePass {
     return through_tree(data, depth);
   }
 
-  // The text of an OBJECT IDENTIFIER TLV, its registered name or dotted,
-  // with its label; none when it does not decode or has too many octets for
-  // the arcs' room (the tree takes those). The text lies in oid_texts_ or
-  // dotted_, and holds until the next call. One kept is found inline; the
-  // others are made out of line.
-  std::optional<LabelledText> oid_text(const Tlv& tlv) {
-    if (tlv.constructed) return std::nullopt;
-    if (auto kept = oid_texts_.find(tlv.contents)) return kept;
-    return new_oid_text(tlv.contents);
+  // The text of a primitive OBJECT IDENTIFIER's contents, its registered
+  // name or dotted, with its label; none when they do not decode or have
+  // too many octets for the arcs' room (the tree takes those). The text lies
+  // in oid_texts_ or dotted_, and holds until the next call. One kept is
+  // found inline; the others are made out of line.
+  std::optional<LabelledText> oid_text(ByteView contents) {
+    if (auto kept = oid_texts_.find(contents)) return kept;
+    return new_oid_text(contents);
   }
 
   ASN1_NOINLINE std::optional<LabelledText> new_oid_text(ByteView contents) {
@@ -364,7 +387,7 @@ class OnePass {
   }
 
   bool oid(const Tlv& tlv) {
-    auto text = oid_text(tlv);
+    auto text = oid_text(tlv.contents);
     if (!text) return false;
     out_.oid(*text);
     return true;
@@ -373,17 +396,11 @@ class OnePass {
   // A SET holding exactly one SEQUENCE { OBJECT IDENTIFIER, character string }.
   bool set(const Tlv& tlv) {
     if (!tlv.constructed) return false;
-    static constexpr BerTag kSequence = universal(kTagSequence), kOid = universal(kTagOid);
-    BerReader set_items(tlv.contents);
-    Tlv sequence;
-    if (!set_items.next(sequence, &kSequence) || !sequence.constructed || !set_items.empty()) return false;
-    BerReader fields(sequence.contents);
-    Tlv name_tlv;
-    if (!fields.next(name_tlv, &kOid)) return false;
-    auto name = oid_text(name_tlv);
-    if (!name) return false;
+    ByteView name_contents;
     Tlv value;
-    if (!fields.next(value) || !fields.empty()) return false;
+    if (!attribute(tlv.contents, name_contents, value)) return false;
+    auto name = oid_text(name_contents);
+    if (!name) return false;
     const TagFacts& head = classify_facts(value.whole);
     if (head.tag_class != TagClass::Universal || !is_character_string_tag(head.tag) ||
         value.tag != universal(head.tag))
@@ -391,6 +408,39 @@ class OnePass {
     ScannedText text;
     if (!string_text(value, head.tag, converted_, text)) return false;
     shape_.note(out_.set(*name, head.tag, text));
+    return true;
+  }
+
+  // The primitive identifier's contents and the value TLV of the one
+  // SEQUENCE { OBJECT IDENTIFIER, value } that `contents` hold; false when
+  // they hold anything else.
+  static bool attribute(ByteView contents, ByteView& name, Tlv& value) {
+    if (short_attribute(contents, name, value)) return true;
+    static constexpr BerTag kSequence = universal(kTagSequence), kOid = universal(kTagOid);
+    BerReader set_items(contents);
+    Tlv sequence;
+    if (!set_items.next(sequence, &kSequence) || !sequence.constructed || !set_items.empty()) return false;
+    BerReader fields(sequence.contents);
+    Tlv name_tlv;
+    if (!fields.next(name_tlv, &kOid) || name_tlv.constructed) return false;
+    name = name_tlv.contents;
+    return fields.next(value) && fields.empty();
+  }
+
+  // attribute() for the form names nearly always take, the SEQUENCE and the
+  // identifier with one-octet lengths: read from the octets, without
+  // delimiting each TLV on its own. False, for attribute() to read them,
+  // for any other.
+  static bool short_attribute(ByteView contents, ByteView& name, Tlv& value) {
+    const uint8_t* const at = contents.data();
+    const size_t n = contents.size();
+    if (n < 4 || at[0] != 0x30 || at[1] >= 0x80 || at[1] != n - 2 || at[2] != 0x06 || at[3] >= 0x80)
+      return false;
+    const size_t value_at = 4 + size_t{at[3]};
+    if (value_at > n) return false;
+    const ByteView rest = contents.subspan(value_at);
+    if (!delimit_common(rest, value) || value.whole.size() != rest.size()) return false;
+    name = contents.subspan(4, at[3]);
     return true;
   }
 
@@ -408,7 +458,7 @@ class OnePass {
   Step context(ByteView data, const Tlv* tlv, size_t depth) {
     if (!tlv) return through_tree(data, depth);
     const ContextSplit split = split_context(*tlv);
-    out_.context(split.kind, split.tag);
+    out_.context(split.is_explicit, split.tag);
     if (!split.is_explicit) {
       // The raw contents are no TLV of their own: they take no level.
       out_.array_buffer(split.contents);

@@ -27,18 +27,25 @@ constexpr size_t kMaxIntegerWords = 2;
 // call to make each costs about what copying this many octets twice does.
 constexpr size_t kMadeFrom = 4096;
 
-// The kind label of each named string type by tag, as label() finds it for
-// string_kind_of(tag), so that writing their string objects looks nothing up.
+// The index of a text that is a label, found when compiling, as label()
+// finds it when writing.
+constexpr uint8_t label_index(std::string_view text) {
+  const auto at = std::find(std::begin(kFlatLabels), std::end(kFlatLabels), text);
+  if (at == std::end(kFlatLabels)) throw "the text is a label";
+  return static_cast<uint8_t>(at - std::begin(kFlatLabels));
+}
+
+// The kind label of each named string type by tag, so that writing their
+// string objects looks nothing up.
 constexpr std::array<uint8_t, kUniversalTags.size()> kStringKindLabels = [] {
   std::array<uint8_t, kUniversalTags.size()> labels{};
-  for (uint32_t tag = 0; tag < labels.size(); ++tag) {
-    if (!is_named_string_tag(tag)) continue;
-    const auto at = std::find(std::begin(kFlatLabels), std::end(kFlatLabels), string_kind_of(tag));
-    if (at == std::end(kFlatLabels)) throw "every string kind is a label";
-    labels[tag] = static_cast<uint8_t>(at - std::begin(kFlatLabels));
-  }
+  for (uint32_t tag = 0; tag < labels.size(); ++tag)
+    if (is_named_string_tag(tag)) labels[tag] = label_index(string_kind_of(tag));
   return labels;
 }();
+
+// The kind labels of context-class values.
+constexpr uint8_t kExplicitLabel = label_index("explicit"), kImplicitLabel = label_index("implicit");
 
 // Length of a well-formed UTF-8 text in UTF-16 code units: one per
 // character, two for those above U+FFFF (four-octet forms).
@@ -292,7 +299,7 @@ void FlatProgram::generalized_time(const DateTime& time, int32_t offset) {
   f64(millis(time));
 }
 
-void FlatProgram::oid(LabelledText value) { label_record(FlatOp::Oid, value, true); }
+void FlatProgram::oid_text(std::string_view value) { text_record(FlatOp::Oid, ScannedText{value, true}); }
 
 Result<void> FlatProgram::set(std::string_view name, std::string_view kind, std::string_view value) {
   const std::optional<uint32_t> tag = tag_of_string_kind(kind);
@@ -300,7 +307,7 @@ Result<void> FlatProgram::set(std::string_view name, std::string_view kind, std:
   return set(LabelledText(name), *tag, scanned(value));
 }
 
-Result<void> FlatProgram::set(LabelledText name, uint32_t tag, ScannedText value) {
+Result<void> FlatProgram::set(const LabelledText& name, uint32_t tag, ScannedText value) {
   if (!is_named_string_tag(tag)) return ErrorKind::UnknownStringFormat;
   // The string types are numbered by their tags.
   const auto type = static_cast<StringType>(tag);
@@ -345,6 +352,10 @@ void FlatProgram::context(std::string_view kind, uint32_t tag) {
   op(FlatOp::Context);
   label(kind);
   u32(tag);
+}
+
+void FlatProgram::context(bool is_explicit, uint32_t tag) {
+  record(FlatOp::Context, kLabelText | (is_explicit ? kExplicitLabel : kImplicitLabel), tag);
 }
 
 void FlatProgram::rewind(Mark at) {

@@ -173,12 +173,18 @@ class FlatProgram {
   void generalized_time(const DateTime& time, int32_t offset);
   void null() { op(FlatOp::Null); }
   void undefined() { op(FlatOp::Undefined); }
-  // Its registered name or its dotted text, which are ASCII.
-  void oid(LabelledText text);
+  // Its registered name or its dotted text, which are ASCII. A label, the
+  // usual case, is written inline; a text out of line.
+  void oid(LabelledText text) {
+    if (text.label != LabelledText::kNoLabel)
+      record(FlatOp::Oid, kLabelText | text.label);
+    else
+      oid_text(text.text);
+  }
   // UnknownStringFormat, writing nothing, for a kind with no string type.
   [[nodiscard]] Result<void> set(std::string_view name, std::string_view kind, std::string_view value);
   // The same for a value of universal tag `tag`, whose kind text it names.
-  [[nodiscard]] Result<void> set(LabelledText name, uint32_t tag, ScannedText value);
+  [[nodiscard]] Result<void> set(const LabelledText& name, uint32_t tag, ScannedText value);
   void string_object(std::string_view kind, std::string_view value) { string_object(kind, scanned(value)); }
   void string_object(std::string_view kind, ScannedText value);
   void date_object(std::optional<std::string_view> kind, const DateTime& time);
@@ -188,6 +194,8 @@ class FlatProgram {
   // Array or Struct.
   void open(FlatOp code, uint32_t count) { record(code, count); }
   void context(std::string_view kind, uint32_t tag);
+  // The same for the explicit kind or the implicit one, whose labels it names.
+  void context(bool is_explicit, uint32_t tag);
   // An Array whose count is written once its elements are: the place to
   // give to set_count.
   size_t open_array() {
@@ -250,6 +258,7 @@ class FlatProgram {
     ((std::memcpy(at, &operands, sizeof operands), at += sizeof operands), ...);
   }
   void text(std::string_view value) { text(scanned(value)); }
+  void oid_text(std::string_view value);
   // Inline for ASCII, the texts of nearly every program.
   void text(ScannedText value) {
     const uint32_t operand = text_operand(value);
@@ -272,7 +281,7 @@ class FlatProgram {
       text(value);
   }
   // An operation whose only operand is such a text, `ascii` when known to be.
-  void label_record(FlatOp code, LabelledText value, bool ascii = false) {
+  void label_record(FlatOp code, const LabelledText& value, bool ascii = false) {
     if (value.label != LabelledText::kNoLabel)
       record(code, kLabelText | value.label);
     else

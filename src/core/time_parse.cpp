@@ -92,10 +92,11 @@ struct FieldRange {
 constexpr FieldRange kFieldRanges[] = {{1, 12}, {1, 31}, {0, 23}, {0, 59}, {0, 60}};
 constexpr size_t kFields = std::size(kFieldRanges);
 
-// The instant of a year and the fields after it, which are in their ranges.
-Result<DateTime> instant_of(int64_t year, const int64_t (&fields)[kFields], uint32_t nanos) {
+// The instant of a year and the fields after it, which are in their
+// ranges; false when the day is past the month's last.
+bool instant_of(int64_t year, const int64_t (&fields)[kFields], uint32_t nanos, DateTime& out) {
   const auto m = static_cast<unsigned>(fields[0]);
-  if (static_cast<unsigned>(fields[1]) > days_in_month(year, m)) return ParseError::OutOfRange;
+  if (static_cast<unsigned>(fields[1]) > days_in_month(year, m)) return false;
   const bool leap_second = fields[4] == 60;
   const CivilTime civil{year,
                         m,
@@ -103,7 +104,8 @@ Result<DateTime> instant_of(int64_t year, const int64_t (&fields)[kFields], uint
                         static_cast<unsigned>(fields[2]),
                         static_cast<unsigned>(fields[3]),
                         static_cast<unsigned>(leap_second ? 59 : fields[4])};
-  return DateTime{seconds_from_civil(civil), nanos + (leap_second ? 1'000'000'000u : 0u)};
+  out = DateTime{seconds_from_civil(civil), nanos + (leap_second ? 1'000'000'000u : 0u)};
+  return true;
 }
 
 int64_t utc_year(int64_t yy) { return yy >= 50 ? 1900 + yy : 2000 + yy; }
@@ -112,22 +114,32 @@ int64_t utc_year(int64_t yy) { return yy >= 50 ? 1900 + yy : 2000 + yy; }
 // straight: true with the year and fields when `text` is that form and
 // every field is in range. The scanner reads every other text, and names
 // the first fault of one that fails.
-bool read_plain_form(std::string_view text, TimePattern pattern, int64_t& year, int64_t (&fields)[kFields]) {
-  const size_t year_digits = pattern == TimePattern::Utc ? 2 : 4;
-  if (text.size() != year_digits + 2 * kFields + 1 || text.back() != 'Z') return false;
+template <size_t kYearDigits>
+bool read_plain_form(std::string_view text, int64_t& year, int64_t (&fields)[kFields]) {
+  if (text.size() != kYearDigits + 2 * kFields + 1 || text.back() != 'Z') return false;
   // The digits in two words (overlapping): each octet is one when its
   // high nibble is 3 and adding 6 to its low one does not carry.
   const size_t digits = text.size() - 1;
-  for (const size_t at : {size_t{0}, digits - 8}) {
+  const size_t last_at = digits - 8;
+  uint64_t pairs[2];
+  for (const size_t i : {0, 1}) {
     uint64_t word;
-    std::memcpy(&word, text.data() + at, sizeof word);
+    std::memcpy(&word, text.data() + (i ? last_at : 0), sizeof word);
     constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0, kThrees = 0x3030303030303030, kSixes = 0x0606060606060606;
     if ((word & kHigh) != kThrees || ((word + kSixes) & kHigh) != kThrees) return false;
+    // Each pair of digits as its number, in the low octet of its 16 bits
+    // (the octets are little-endian: the first digit is the low one).
+    const uint64_t values = word - kThrees;
+    pairs[i] = (values * 10 + (values >> 8)) & 0x00FF00FF00FF00FF;
   }
-  auto two = [&](size_t at) { return int64_t{text[at] - '0'} * 10 + (text[at + 1] - '0'); };
-  year = pattern == TimePattern::Utc ? utc_year(two(0)) : two(0) * 100 + two(2);
+  // The number of the two digits at `at`, an even offset, from the word that holds them.
+  auto two = [&](size_t at) {
+    const bool last = at >= 8;
+    return static_cast<int64_t>((pairs[last] >> (8 * (last ? at - last_at : at))) & 0xFF);
+  };
+  year = kYearDigits == 2 ? utc_year(two(0)) : two(0) * 100 + two(2);
   for (size_t i = 0; i < kFields; ++i) {
-    fields[i] = two(year_digits + 2 * i);
+    fields[i] = two(kYearDigits + 2 * i);
     if (fields[i] < kFieldRanges[i].min || fields[i] > kFieldRanges[i].max) return false;
   }
   return true;
@@ -135,10 +147,18 @@ bool read_plain_form(std::string_view text, TimePattern pattern, int64_t& year, 
 
 }  // namespace
 
-Result<DateTime> parse_time(std::string_view text, TimePattern pattern) {
+bool parse_plain_time(std::string_view text, TimePattern pattern, DateTime& out) {
   int64_t year = 0;
   int64_t fields[kFields] = {};
-  if (read_plain_form(text, pattern, year, fields)) return instant_of(year, fields, 0);
+  const bool read = pattern == TimePattern::Utc ? read_plain_form<2>(text, year, fields)
+                                                : read_plain_form<4>(text, year, fields);
+  return read && instant_of(year, fields, 0, out);
+}
+
+Result<DateTime> parse_time(std::string_view text, TimePattern pattern) {
+  if (DateTime plain; parse_plain_time(text, pattern, plain)) return plain;
+  int64_t year = 0;
+  int64_t fields[kFields] = {};
   TimeScanner scan(text);
   uint32_t nanos = 0;
   if (pattern == TimePattern::Utc) {
@@ -153,7 +173,9 @@ Result<DateTime> parse_time(std::string_view text, TimePattern pattern) {
   if (pattern == TimePattern::Generalized) ASN1_FIELD(nanos, scan.fraction());
   ASN1_TRY(scan.literal('Z'));
   ASN1_TRY(scan.finish());
-  return instant_of(year, fields, nanos);
+  DateTime instant;
+  if (!instant_of(year, fields, nanos, instant)) return ParseError::OutOfRange;
+  return instant;
 }
 
 #undef ASN1_FIELD

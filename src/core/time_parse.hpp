@@ -21,5 +21,9 @@ enum class TimePattern : uint8_t {
 // TooLong for text after "Z", OutOfRange for a field or calendar date (such as
 // February 30) outside its range. Second 60 is a leap second.
 [[nodiscard]] Result<DateTime> parse_time(std::string_view text, TimePattern pattern);
+// The instant of a text in the form certificates use, "YYMMDDHHMMSSZ" (Utc)
+// or "YYYYMMDDHHMMSSZ", into `out`; false, setting nothing, for any other
+// text and for one out of range, whose fault parse_time names.
+[[nodiscard]] bool parse_plain_time(std::string_view text, TimePattern pattern, DateTime& out);
 
 }  // namespace asn1

@@ -5,10 +5,28 @@
 #include <algorithm>
 
 #include "addon/flat_tree.hpp"
+#include "core/limits.hpp"
 #include "test_support.hpp"
 
 namespace asn1::addon {
 namespace {
+
+// Decodes `der` straight into a program and through the tree, which both
+// succeed or fail as `decodes` says, alike.
+void expect_as_tree(const Bytes& der, bool decodes) {
+  FlatProgram direct_program(der.size()), tree_program(der.size());
+  Nesting nesting;
+  const Result<void> direct = decode_flat(classify_view(der), nesting, direct_program);
+  auto tree = decode_record(classify_view(der));
+  const Result<void> flattened = tree ? tree_program.add(*tree) : Result<void>(tree.failure());
+  ASSERT_EQ(direct.ok(), decodes);
+  ASSERT_EQ(flattened.ok(), decodes);
+  if (!decodes) {
+    EXPECT_EQ(direct.failure().display(), flattened.failure().display());
+    return;
+  }
+  EXPECT_TRUE(std::ranges::equal(direct_program.finish(), tree_program.finish()));
+}
 
 // Decoding straight into the program writes what the tree flattened does,
 // or fails alike, where the direct way takes shortcuts: a name attribute's
@@ -35,6 +53,25 @@ TEST(FlatDecode, WritesWhatTheTreeDoes) {
       {"a UTF8String alone", "0c0461c3a962", true},
       {"a BMPString, converted", "1e0400610062", true},
       {"a UTF8String that is not UTF-8", "0c0361ff62", false},
+      {"an implicit tag", "8103616263", true},
+      {"an explicit tag", "a203020105", true},
+      // Name attributes in each form their headers take, and SETs of other shapes.
+      {"a SET whose value has a long-form length",
+       "31818d30818a06035504031381824141414141414141414141414141414141414141414141414141414141414141414141414"
+       "14141414141414141414141414141414141414141414141414141414141414141414141414141414141414141414141414141"
+       "41414141414141414141414141414141414141414141414141414141414141414141414141414141414141",
+       true},
+      {"a SET whose SEQUENCE has a long-form length", "310c308109060355040313026162", true},
+      {"a SET whose identifier has a long-form length", "310c300a06810355040313026162", true},
+      {"a SET whose value has a two-octet tag", "310c300a06035504031f13026162", false},
+      {"a SET with octets after the value", "310d300b0603550403130261620500", false},
+      {"a SET with octets after its SEQUENCE", "310d30090603550403130261620500", false},
+      {"a SET whose SEQUENCE ends inside the value", "310c300806035504031303616263", false},
+      {"a SET whose identifier runs past the SEQUENCE", "310c300606095504031303616263", false},
+      {"a SET of a constructed identifier", "310b3009260355040313026162", false},
+      {"a SET of an empty identifier", "31083006060013026162", false},
+      {"a SET of a SEQUENCE { identifier } alone", "310730050603550403", false},
+      {"a SET whose value is constructed", "310c300a06035504033303130161", false},
       // TLVs that do not delimit, each kind as it reads them.
       {"a NULL cut short, read without its length", "0501", true},
       {"an explicit tag around a NULL cut short", "a00105", true},
@@ -44,22 +81,55 @@ TEST(FlatDecode, WritesWhatTheTreeDoes) {
       {"an unknown tag cut short", "0805", false},
       {"a T61String cut short: its format comes first", "1405", false},
       {"an INTEGER cut short", "0205", false},
+      // Integers in words, of each size and sign, as the BigInt writes them.
+      {"an empty INTEGER: zero", "0200", true},
+      {"INTEGER zero", "020100", true},
+      {"INTEGER -1", "0201ff", true},
+      {"INTEGER -2^63, one word", "02088000000000000000", true},
+      {"INTEGER 2^63, a sign octet and one word", "0209008000000000000000", true},
+      {"INTEGER -2^64 - 1, the magnitude's carry into the second word", "0209feffffffffffffffff", true},
+      {"INTEGER -2^64, a borrow across the low word", "0209ff0000000000000000", true},
+      {"INTEGER with redundant sign octets", "020a00000000000000000001", true},
+      {"a serial number of 20 octets and its sign octet", "0215008f8f8f8f8f8f8f8f8f8f8f8f8f8f8f8f8f8f8f8f",
+       true},
+      {"a negative INTEGER of 40 octets",
+       "022880010101010101010101010101010101010101010101010101010101010101010101010101010101", true},
+      {"an INTEGER of 64 octets, the most held in words",
+       "02407ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff"
+       "fffffffffffffffffffffffffffffff",
+       true},
+      {"an INTEGER of 64 octets after 3 redundant sign octets",
+       "0243ffffff8000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+       "0000000000000000000000000000000000000",
+       true},
+      {"an INTEGER of 65 octets, through a BigInt",
+       "02410100000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+       "000000000000000000000000000000000",
+       true},
   };
   for (const auto& row : kRows) {
     SCOPED_TRACE(row.name);
-    const Bytes der = test::hex(row.der);
-    FlatProgram direct_program(der.size()), tree_program(der.size());
-    Nesting nesting;
-    const Result<void> direct = decode_flat(classify_view(der), nesting, direct_program);
-    auto tree = decode_record(classify_view(der));
-    const Result<void> flattened = tree ? tree_program.add(*tree) : Result<void>(tree.failure());
-    ASSERT_EQ(direct.ok(), row.decodes);
-    ASSERT_EQ(flattened.ok(), row.decodes);
-    if (!row.decodes) {
-      EXPECT_EQ(direct.failure().display(), flattened.failure().display());
-      continue;
-    }
-    EXPECT_TRUE(std::ranges::equal(direct_program.finish(), tree_program.finish()));
+    expect_as_tree(test::hex(row.der), row.decodes);
+  }
+}
+
+// Values nested down to the deepest level allowed, and one level deeper,
+// through each kind of value that holds another.
+TEST(FlatDecode, KeepsTheDepthBound) {
+  struct Row {
+    const char* name;
+    Bytes cycle;
+  };
+  const Row kRows[] = {
+      {"SEQUENCEs", {0x30}},
+      {"explicit tags", {0xA0}},
+      {"SEQUENCEs and explicit tags in turn", {0x30, 0xA1}},
+  };
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.name);
+    // Around a NULL at depth kMaxDepth, then at kMaxDepth + 1.
+    expect_as_tree(test::nest(row.cycle, kMaxDepth, {0x05, 0x00}), true);
+    expect_as_tree(test::nest(row.cycle, kMaxDepth + 1, {0x05, 0x00}), false);
   }
 }
 

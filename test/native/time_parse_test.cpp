@@ -32,6 +32,8 @@ TEST(TimeParse, Patterns) {
       {"000229120000Z", U, "951825600.0"},            // 2000 is a leap year.
       {"161231235960Z", U, "1483228799.1000000000"},  // Leap second.
       {"20161231235960Z", N, "1483228799.1000000000"},
+      {"870615083745Z", U, "550744665.0"},  // Every field its own, in each word of digits.
+      {"19870615083745Z", G, "550744665.0"},
       {"010229120000Z", U, "error:input is out of range"},
       {"99123123595:Z", U, "error:input contains invalid characters"},  // ':' follows '9'.
       {"9912312359/9Z", U, "error:input contains invalid characters"},  // '/' precedes '0'.
