@@ -88,9 +88,12 @@ int value_type(uint8_t number) { return number <= static_cast<uint8_t>(JsType::B
 constexpr uint32_t kNotKept = 0xFFFFFFFF;
 
 // One checked value of a program, or the End that closes an Array, Struct,
-// Context or Set. A Set is four steps: Set, its identifier (an Oid step),
-// its string (a Text step) and End, so that the writer, going back to front,
-// writes the string before the identifier as DER orders them. Texts and
+// Context or Set. A Set whose identifier and string the writer both takes,
+// the commonest shape of a name, is two steps: its identifier (an Oid step)
+// and a Set step that holds the string, `small` 1. Any other Set is four:
+// Set, its identifier, its string (a Text or StringObject step) and End, so
+// that the writer, going back to front, meets the string's refusal before
+// the identifier's, as DER orders them. Texts and
 // octets are views of the program, of the kept byte strings or of the
 // identifier memo, all of which outlive the writing.
 // Only `op` and `small` are set when a step is added: each other field is
@@ -100,11 +103,11 @@ struct Step {
   ValueOp op;
   uint8_t small;        // Context: explicit; BitString: unused bits; Oid, OidUnits: 1 when writable;
                         // Text, StringObject: 1 when the kind names a string type; Date,
-                        // DateObject: 1 for UTCTime
-  StringType type;      // Text, StringObject
+                        // DateObject: 1 for UTCTime; Set: 1 when it holds its string
+  StringType type;      // Text, StringObject, a Set holding its string
   uint32_t size;        // of `data`; Context: the tag; Date, DateObject: the instant's nanos
-  const uint8_t* data;  // Text, StringObject: the text; Bytes, BitString: the octets
-                        // unless kept; Oid, OidUnits: the identifier's TLV
+  const uint8_t* data;  // Text, StringObject, a Set holding its string: the text; Bytes,
+                        // BitString: the octets unless kept; Oid, OidUnits: the identifier's TLV
   int64_t integer;      // Number, Int64: the value; BigInt: where the plan holds its
                         // magnitude, `size` octets, `small` 1 when negative;
                         // Date, DateObject: the instant's seconds; Bytes, BitString:
@@ -409,7 +412,6 @@ class ProgramReader {
           if (!oid(op, steps.add(op))) return false;
           break;
         case ValueOp::Set:
-          steps.add(op);
           if (!set(steps)) return false;
           break;
         case ValueOp::StringObject:
@@ -619,25 +621,35 @@ class ProgramReader {
     return true;
   }
 
-  // SET { SEQUENCE { identifier, string } } as four steps (see Step), the
-  // three after the Set's added by `steps`.
+  // SET { SEQUENCE { identifier, string } } as two steps or four (see Step).
   bool set(StepCursor& steps) {
     ASN1_READ(uint8_t name_op, u8());
     if (name_op == static_cast<uint8_t>(ValueOp::Fail)) return fail(stopped());
     const auto name_kind = static_cast<ValueOp>(name_op);
     if (name_kind != ValueOp::Oid && name_kind != ValueOp::OidUnits && name_kind != ValueOp::OidRef)
       return fail(corrupt_program());
-    if (!oid(name_kind, steps.add(ValueOp::Oid))) return false;
+    Step* const name = &steps.add(ValueOp::Oid);
+    if (!oid(name_kind, *name)) return false;
     ASN1_READ(uint8_t op, u8());
+    Step& value = steps.add(static_cast<ValueOp>(op));
     if (op == static_cast<uint8_t>(ValueOp::Text)) {
-      if (!plain_text(steps.add(ValueOp::Text))) return false;
+      if (!plain_text(value)) return false;
     } else if (op == static_cast<uint8_t>(ValueOp::StringObject)) {
-      if (!string_object(steps.add(ValueOp::StringObject))) return false;
+      if (!string_object(value)) return false;
     } else if (op == static_cast<uint8_t>(ValueOp::Fail)) {
       return fail(stopped());
     } else {
       return fail(corrupt_program());
     }
+    if (name->small && value.small) {
+      value.op = ValueOp::Set;
+      return true;
+    }
+    // The identifier and string move up one for the Set before them.
+    std::copy_backward(name, name + 2, name + 3);
+    steps.next = name;
+    steps.add(ValueOp::Set);
+    steps.next = name + 3;
     steps.add(ValueOp::End);
     return true;
   }
@@ -746,20 +758,13 @@ class PlanWriter {
   }
 
  private:
-  // Writes one step, or an attribute's four at once, moving `at` to the
+  // Writes one step, or an attribute's two at once, moving `at` to the
   // first step written; false, with the failure kept, when it does not
   // stand. Plain booleans, not Results: a plan is hundreds of steps.
   bool put(const Step*& at, const Step* first) {
     const Step& step = *at;
     switch (step.op) {
       case ValueOp::End:
-        // An attribute, the commonest shape of a name, whose identifier and
-        // string the writer both takes: its steps are Set, Oid, string, End.
-        if (at - first >= 3 && at[-3].op == ValueOp::Set && at[-2].small && at[-1].small) {
-          out_.attribute(at[-2].octets(), at[-1].type, at[-1].text());
-          at -= 3;
-          return true;
-        }
         if (open_ == marks_.size()) return fail(corrupt_program());
         marks_[open_++] = out_.mark();
         return true;
@@ -772,6 +777,13 @@ class PlanWriter {
         if (open_ == 0) return fail(corrupt_program());
         return stands(out_.close_context(step.small == 1, step.size, marks_[--open_]));
       case ValueOp::Set:
+        // Holding its string, it follows its identifier's step.
+        if (step.small) {
+          if (at == first || at[-1].op != ValueOp::Oid) return fail(corrupt_program());
+          --at;
+          out_.attribute(at->octets(), step.type, step.text());
+          return true;
+        }
         if (open_ == 0) return fail(corrupt_program());
         out_.close_attribute(marks_[--open_]);
         return true;

@@ -90,6 +90,63 @@ const Row kRows[] = {
      "31818B3081880603550403138180616161616161616161616161616161616161616161616161616161616161616161616161616"
      "1616161616161616161616161616161616161616161616161616161616161616161616161616161616161616161616161616161"
      "616161616161616161616161616161616161616161616161616161616161616161616161616161"},
+    // Sets among other nodes, each of the writer's two shapes (both parts
+    // taken, or one refused) where the other is met.
+    {"sets in an array and a context",
+     [] {
+       return P()
+           .op(ValueOp::Array)
+           .append(common_name_set("a").bytes())
+           .op(ValueOp::Set)
+           .op(ValueOp::Oid)
+           .text("2.5.4.6")
+           .op(ValueOp::StringObject)
+           .text("utf8")
+           .text("b")
+           .op(ValueOp::Null)
+           .op(ValueOp::Context)
+           .u8(1)
+           .u32(0)
+           .append(common_name_set("c").bytes())
+           .op(ValueOp::End);
+     },
+     "DER 3028"
+     "310A30080603550403130161"
+     "310A300806035504060C0162"
+     "0500"
+     "A00C310A30080603550403130163"},
+    {"set refused by its identifier alone",
+     [] { return P().op(ValueOp::Set).op(ValueOp::Oid).text("0.40").op(ValueOp::Text).text("a"); },
+     "refused UnknownOid"},
+    {"set refused by its string alone",
+     [] {
+       return P()
+           .op(ValueOp::Set)
+           .op(ValueOp::Oid)
+           .text("2.5.4.3")
+           .op(ValueOp::StringObject)
+           .text("bmp")
+           .text("x");
+     },
+     "refused UnknownStringFormat"},
+    {"refusals: a later set's identifier",
+     [] {
+       return P()
+           .op(ValueOp::Array)
+           .op(ValueOp::Set)
+           .op(ValueOp::Oid)
+           .text("2.5.4.3")
+           .op(ValueOp::StringObject)
+           .text("bmp")
+           .text("x")
+           .op(ValueOp::Set)
+           .op(ValueOp::Oid)
+           .text("0.40")
+           .op(ValueOp::Text)
+           .text("a")
+           .op(ValueOp::End);
+     },
+     "refused UnknownOid"},
     {"set of string object",
      [] {
        return P()
