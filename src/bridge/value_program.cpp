@@ -332,14 +332,6 @@ class ProgramReader {
 
   bool at_end() const { return at_ == end_ && kept_used_ == kept_.size(); }
 
-  // The text of the last Oid operation read and its TLV, valid until the
-  // next program is read: the text is a view of the program.
-  struct CheckedOid {
-    std::string_view text;
-    const OidMemo::Entry* tlv = nullptr;
-  };
-  const CheckedOid& last_oid() const { return last_oid_; }
-
   // Reads the one node at the front, nested nodes with it.
   [[nodiscard]] Result<void> node() {
     if (nodes()) return {};
@@ -604,7 +596,6 @@ class ProgramReader {
       if (!is_valid_utf8(bytes_of(text))) return fail(corrupt_program());
       if (!(tlv = checked_identifier(text))) return false;
     }
-    last_oid_ = {text, tlv};
     return identified(*tlv, step);
   }
   // The TLV of an identifier text the memo does not hold, checked and added
@@ -733,7 +724,6 @@ class ProgramReader {
   Plan& plan_;
   OidMemo& memo_;  // taken once: each use of a thread_local may cost a call
   std::optional<Failure> failure_;
-  CheckedOid last_oid_;
   std::array<Open, kMaxDepth + 2> open_;  // what each depth up to the node read next is in
 };
 
@@ -896,8 +886,10 @@ NodeCheck check_value_node(std::span<const uint8_t> program) {
   ProgramReader reader(program, {}, thread_plan);
   if (!reader.node().ok() || !reader.at_end()) return {};
   if (program[0] != static_cast<uint8_t>(ValueOp::Oid)) return {true, std::nullopt};
-  const auto& oid = reader.last_oid();
-  return {true, oid_refs.number(oid.text, *oid.tlv)};
+  // The one Oid operation read is its op, the text's length, then the
+  // text, which the memo now holds.
+  const std::string_view text = text_of(program.subspan(5));
+  return {true, oid_refs.number(text, *oid_memo.find(text))};
 }
 
 void fill_gaps(std::span<const uint8_t> der, std::span<const Gap> gaps,
