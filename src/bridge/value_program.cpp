@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -87,25 +88,26 @@ int value_type(uint8_t number) { return number <= static_cast<uint8_t>(JsType::B
 constexpr uint32_t kNotKept = 0xFFFFFFFF;
 
 // One checked value of a program, or the End that closes an Array, Struct,
-// Context or Set. A Set is four steps: Set, its identifier (an Oid step),
-// its string (a Text step) and End, so that the writer, going back to front,
-// writes the string before the identifier as DER orders them. Texts and
+// Context or Set. A Set whose identifier and string the writer both takes,
+// the commonest shape of a name, is two steps: its identifier (an Oid step)
+// and a Set step that holds the string, `small` 1. Any other Set is four:
+// Set, its identifier, its string (a Text or StringObject step) and End, so
+// that the writer, going back to front, meets the string's refusal before
+// the identifier's, as DER orders them. Texts and
 // octets are views of the program, of the kept byte strings or of the
 // identifier memo, all of which outlive the writing.
-// Only `small` starts at 0: each other field is set by the reading of the
-// ops that use it and read by the writer only for them, and a step is
-// stored for every node.
+// Only `op` and `small` are set when a step is added: each other field is
+// set by the reading of the ops that use it and read by the writer only for
+// them, and a step is stored for every node.
 struct Step {
-  explicit Step(ValueOp code) : op(code) {}
-
   ValueOp op;
-  uint8_t small = 0;    // Context: explicit; BitString: unused bits; Oid, OidUnits: 1 when writable;
+  uint8_t small;        // Context: explicit; BitString: unused bits; Oid, OidUnits: 1 when writable;
                         // Text, StringObject: 1 when the kind names a string type; Date,
-                        // DateObject: 1 for UTCTime
-  StringType type;      // Text, StringObject
+                        // DateObject: 1 for UTCTime; Set: 1 when it holds its string
+  StringType type;      // Text, StringObject, a Set holding its string
   uint32_t size;        // of `data`; Context: the tag; Date, DateObject: the instant's nanos
-  const uint8_t* data;  // Text, StringObject: the text; Bytes, BitString: the octets
-                        // unless kept; Oid, OidUnits: the identifier's TLV
+  const uint8_t* data;  // Text, StringObject, a Set holding its string: the text; Bytes,
+                        // BitString: the octets unless kept; Oid, OidUnits: the identifier's TLV
   int64_t integer;      // Number, Int64: the value; BigInt: where the plan holds its
                         // magnitude, `size` octets, `small` 1 when negative;
                         // Date, DateObject: the instant's seconds; Bytes, BitString:
@@ -114,6 +116,59 @@ struct Step {
   std::span<const uint8_t> octets() const { return {data, size}; }
   std::string_view text() const { return {reinterpret_cast<const char*>(data), size}; }
   DateTime instant() const { return {integer, size}; }
+};
+
+// The steps of a plan. The reader adds them through a StepCursor of its
+// own, kept in registers: a count kept here would be stored and loaded
+// again around every octet stored into a step. It makes room once per node
+// for the most steps one node adds, not once per step.
+class StepList {
+ public:
+  // Room for `more` steps from `next`, the place of the next step to add:
+  // the same place, in the steps moved when they grew.
+  Step* room(Step* next, size_t more) {
+    const size_t size = static_cast<size_t>(next - steps_.get());
+    if (capacity_ - size >= more) return next;
+    capacity_ = std::max(capacity_ * 2, size + more);
+    std::unique_ptr<Step[]> larger(new Step[capacity_]);
+    std::copy_n(steps_.get(), size, larger.get());
+    steps_ = std::move(larger);
+    return steps_.get() + size;
+  }
+  // Where the steps added end: those before `next`.
+  void end_at(const Step* next) { size_ = static_cast<size_t>(next - steps_.get()); }
+
+  Step* begin() { return steps_.get(); }
+  Step* end_of_room() { return steps_.get() + capacity_; }
+  const Step* data() const { return steps_.get(); }
+  size_t size() const { return size_; }
+  size_t capacity() const { return capacity_; }
+  void clear() { size_ = 0; }
+
+ private:
+  std::unique_ptr<Step[]> steps_;
+  size_t size_ = 0, capacity_ = 0;
+};
+
+// Where the reader adds the next step to a StepList, and where its room ends.
+struct StepCursor {
+  Step* next;
+  Step* end;
+
+  explicit StepCursor(StepList& steps) : next(steps.begin()), end(steps.end_of_room()) {}
+  // Room for `more` steps.
+  void room(StepList& steps, size_t more) {
+    if (static_cast<size_t>(end - next) >= more) return;
+    next = steps.room(next, more);
+    end = steps.end_of_room();
+  }
+  // A step of `op` with `small` 0.
+  Step& add(ValueOp op) {
+    Step& step = *next++;
+    step.op = op;
+    step.small = 0;
+    return step;
+  }
 };
 
 // The TLV of each identifier text met lately, or nothing for a text that is
@@ -229,7 +284,7 @@ thread_local OidRefs oid_refs;
 // large: reading or writing one never runs JavaScript, so never starts
 // another.
 struct Plan {
-  std::vector<Step> steps;
+  StepList steps;
   Bytes magnitudes;       // of the BigInt steps, one after another
   std::vector<Gap> gaps;  // offsets from the end of the DER until it is written
   DerWriter out;
@@ -277,14 +332,6 @@ class ProgramReader {
 
   bool at_end() const { return at_ == end_ && kept_used_ == kept_.size(); }
 
-  // The text of the last Oid operation read and its TLV, valid until the
-  // next program is read: the text is a view of the program.
-  struct CheckedOid {
-    std::string_view text;
-    const OidMemo::Entry* tlv = nullptr;
-  };
-  const CheckedOid& last_oid() const { return last_oid_; }
-
   // Reads the one node at the front, nested nodes with it.
   [[nodiscard]] Result<void> node() {
     if (nodes()) return {};
@@ -292,88 +339,99 @@ class ProgramReader {
   }
 
  private:
-  enum class Open : uint8_t { Items, Context };
+  // What a node is read in: the program itself (depth 0 alone), the items
+  // of an Array or a Struct, or a Context.
+  enum class Open : uint8_t { Program, Items, Context };
 
   ASN1_FLATTEN bool nodes() {
     size_t depth = 0;  // of the node read next
+    open_[0] = Open::Program;
+    StepCursor steps(plan_.steps);
     while (true) {
-      if (depth > kMaxDepth) return fail(nesting_too_deep());
+      // An End is no node: it closes Items at any depth.
+      if (depth > kMaxDepth &&
+          !(open_[depth] == Open::Items && at_ != end_ && *at_ == static_cast<uint8_t>(ValueOp::End)))
+        return fail(nesting_too_deep());
+      // The most steps one node adds: a Set's four, then an End for each
+      // level it completes.
+      steps.room(plan_.steps, 4 + kMaxDepth + 1);
       ASN1_READ(uint8_t code, u8());
       const auto op = static_cast<ValueOp>(code);
       switch (op) {
         case ValueOp::Array:
         case ValueOp::Struct:
-          plan_.steps.emplace_back(op);
-          open_[depth++] = Open::Items;
-          break;
+          steps.add(op);
+          open_[++depth] = Open::Items;
+          continue;
         case ValueOp::Context: {
-          Step& step = plan_.steps.emplace_back(op);
+          Step& step = steps.add(op);
           ASN1_READ(step.small, u8());
           ASN1_READ(step.size, u32());
           if (step.small > 1) return fail(corrupt_program());
-          open_[depth++] = Open::Context;
+          open_[++depth] = Open::Context;
           continue;
         }
         case ValueOp::Fail:
           return fail(stopped());
         case ValueOp::End:
-          return fail(corrupt_program());
+          if (open_[depth] != Open::Items) return fail(corrupt_program());
+          steps.add(op);
+          --depth;
+          break;
         // The nodes that hold no other node, each into its step, in this
         // one switch: a second on the same code would cost a dispatch more.
         case ValueOp::Number:
-          if (!number(plan_.steps.emplace_back(op))) return false;
+          if (!number(steps.add(op))) return false;
           break;
         case ValueOp::Int64:
-          if (!int64(plan_.steps.emplace_back(op))) return false;
+          if (!int64(steps.add(op))) return false;
           break;
         case ValueOp::BigInt:
-          if (!big_integer(plan_.steps.emplace_back(op))) return false;
+          if (!big_integer(steps.add(op))) return false;
           break;
         case ValueOp::Text:
-          if (!plain_text(plan_.steps.emplace_back(op))) return false;
+          if (!plain_text(steps.add(op))) return false;
           break;
         case ValueOp::Bytes:
-          if (!owned_octets(plan_.steps.emplace_back(op))) return false;
+          if (!owned_octets(steps.add(op))) return false;
           break;
         case ValueOp::Date:
-          if (!plain_date(plan_.steps.emplace_back(op))) return false;
+          if (!plain_date(steps.add(op))) return false;
           break;
         case ValueOp::Oid:
         case ValueOp::OidUnits:
         case ValueOp::OidRef:
-          if (!oid(op, plan_.steps.emplace_back(op))) return false;
+          if (!oid(op, steps.add(op))) return false;
           break;
         case ValueOp::Set:
-          plan_.steps.emplace_back(op);
-          if (!set()) return false;
+          if (!set(steps)) return false;
           break;
         case ValueOp::StringObject:
-          if (!string_object(plan_.steps.emplace_back(op))) return false;
+          if (!string_object(steps.add(op))) return false;
           break;
         case ValueOp::DateObject:
-          if (!date_object(plan_.steps.emplace_back(op))) return false;
+          if (!date_object(steps.add(op))) return false;
           break;
         case ValueOp::BitString:
-          if (!bit_string(plan_.steps.emplace_back(op))) return false;
+          if (!bit_string(steps.add(op))) return false;
           break;
         default:
           // Undefined, Null, True, False: no operands. A code the format
           // does not name is kept for the writer, which refuses it as a
           // corrupt program.
-          plan_.steps.emplace_back(op);
+          steps.add(op);
           break;
       }
-      // Closes what the node just read completes: a Context holds one
-      // node, an Array or a Struct runs to its End.
-      while (depth > 0) {
-        if (open_[depth - 1] == Open::Items) {
-          if (at_ == end_ || *at_ != static_cast<uint8_t>(ValueOp::End)) break;
-          ++at_;
-        }
-        plan_.steps.emplace_back(ValueOp::End);
+      // Closes the Contexts the node just read completes, each holding one
+      // node; an Array or a Struct runs to its End.
+      while (open_[depth] == Open::Context) {
+        steps.add(ValueOp::End);
         --depth;
       }
-      if (depth == 0) return true;
+      if (open_[depth] == Open::Program) {
+        plan_.steps.end_at(steps.next);
+        return true;
+      }
     }
   }
 
@@ -538,7 +596,6 @@ class ProgramReader {
       if (!is_valid_utf8(bytes_of(text))) return fail(corrupt_program());
       if (!(tlv = checked_identifier(text))) return false;
     }
-    last_oid_ = {text, tlv};
     return identified(*tlv, step);
   }
   // The TLV of an identifier text the memo does not hold, checked and added
@@ -555,25 +612,36 @@ class ProgramReader {
     return true;
   }
 
-  // SET { SEQUENCE { identifier, string } } as four steps (see Step).
-  bool set() {
+  // SET { SEQUENCE { identifier, string } } as two steps or four (see Step).
+  bool set(StepCursor& steps) {
     ASN1_READ(uint8_t name_op, u8());
     if (name_op == static_cast<uint8_t>(ValueOp::Fail)) return fail(stopped());
     const auto name_kind = static_cast<ValueOp>(name_op);
     if (name_kind != ValueOp::Oid && name_kind != ValueOp::OidUnits && name_kind != ValueOp::OidRef)
       return fail(corrupt_program());
-    if (!oid(name_kind, plan_.steps.emplace_back(ValueOp::Oid))) return false;
+    Step* const name = &steps.add(ValueOp::Oid);
+    if (!oid(name_kind, *name)) return false;
     ASN1_READ(uint8_t op, u8());
+    Step& value = steps.add(static_cast<ValueOp>(op));
     if (op == static_cast<uint8_t>(ValueOp::Text)) {
-      if (!plain_text(plan_.steps.emplace_back(ValueOp::Text))) return false;
+      if (!plain_text(value)) return false;
     } else if (op == static_cast<uint8_t>(ValueOp::StringObject)) {
-      if (!string_object(plan_.steps.emplace_back(ValueOp::StringObject))) return false;
+      if (!string_object(value)) return false;
     } else if (op == static_cast<uint8_t>(ValueOp::Fail)) {
       return fail(stopped());
     } else {
       return fail(corrupt_program());
     }
-    plan_.steps.emplace_back(ValueOp::End);
+    if (name->small && value.small) {
+      value.op = ValueOp::Set;
+      return true;
+    }
+    // The identifier and string move up one for the Set before them.
+    std::copy_backward(name, name + 2, name + 3);
+    steps.next = name;
+    steps.add(ValueOp::Set);
+    steps.next = name + 3;
+    steps.add(ValueOp::End);
     return true;
   }
 
@@ -656,8 +724,7 @@ class ProgramReader {
   Plan& plan_;
   OidMemo& memo_;  // taken once: each use of a thread_local may cost a call
   std::optional<Failure> failure_;
-  CheckedOid last_oid_;
-  std::array<Open, kMaxDepth + 1> open_;  // what each depth up to the node read next is in
+  std::array<Open, kMaxDepth + 2> open_;  // what each depth up to the node read next is in
 };
 
 // Writes the plan last step first, as DER is written: an End marks where
@@ -681,20 +748,13 @@ class PlanWriter {
   }
 
  private:
-  // Writes one step, or an attribute's four at once, moving `at` to the
+  // Writes one step, or an attribute's two at once, moving `at` to the
   // first step written; false, with the failure kept, when it does not
   // stand. Plain booleans, not Results: a plan is hundreds of steps.
   bool put(const Step*& at, const Step* first) {
     const Step& step = *at;
     switch (step.op) {
       case ValueOp::End:
-        // An attribute, the commonest shape of a name, whose identifier and
-        // string the writer both takes: its steps are Set, Oid, string, End.
-        if (at - first >= 3 && at[-3].op == ValueOp::Set && at[-2].small && at[-1].small) {
-          out_.attribute(at[-2].octets(), at[-1].type, at[-1].text());
-          at -= 3;
-          return true;
-        }
         if (open_ == marks_.size()) return fail(corrupt_program());
         marks_[open_++] = out_.mark();
         return true;
@@ -707,6 +767,13 @@ class PlanWriter {
         if (open_ == 0) return fail(corrupt_program());
         return stands(out_.close_context(step.small == 1, step.size, marks_[--open_]));
       case ValueOp::Set:
+        // Holding its string, it follows its identifier's step.
+        if (step.small) {
+          if (at == first || at[-1].op != ValueOp::Oid) return fail(corrupt_program());
+          --at;
+          out_.attribute(at->octets(), step.type, step.text());
+          return true;
+        }
         if (open_ == 0) return fail(corrupt_program());
         out_.close_attribute(marks_[--open_]);
         return true;
@@ -819,8 +886,10 @@ NodeCheck check_value_node(std::span<const uint8_t> program) {
   ProgramReader reader(program, {}, thread_plan);
   if (!reader.node().ok() || !reader.at_end()) return {};
   if (program[0] != static_cast<uint8_t>(ValueOp::Oid)) return {true, std::nullopt};
-  const auto& oid = reader.last_oid();
-  return {true, oid_refs.number(oid.text, *oid.tlv)};
+  // The one Oid operation read is its op, the text's length, then the
+  // text, which the memo now holds.
+  const std::string_view text = text_of(program.subspan(5));
+  return {true, oid_refs.number(text, *oid_memo.find(text))};
 }
 
 void fill_gaps(std::span<const uint8_t> der, std::span<const Gap> gaps,

@@ -64,11 +64,22 @@ class DerBuffer {
   // Identifier and minimal definite length of a TLV whose contents are the
   // last `length` octets written: sized first, then claimed and filled at once.
   void put_header(uint8_t class_and_form, uint32_t tag, size_t length) {
-    if (length < 0x80 && tag <= 30) {  // most headers: two octets
-      uint8_t* out = claim_front(2);
-      out[0] = static_cast<uint8_t>(class_and_form | tag);
-      out[1] = static_cast<uint8_t>(length);
-      return;
+    if (tag <= 30) {
+      if (length < 0x80) {  // most headers: two octets
+        uint8_t* out = claim_front(2);
+        out[0] = static_cast<uint8_t>(class_and_form | tag);
+        out[1] = static_cast<uint8_t>(length);
+        return;
+      }
+      if (length < 0x10000) {  // the rest of a certificate's
+        const bool one = length < 0x100;
+        uint8_t* out = claim_front(one ? 3 : 4);
+        out[0] = static_cast<uint8_t>(class_and_form | tag);
+        out[1] = one ? 0x81 : 0x82;
+        if (!one) out[2] = static_cast<uint8_t>(length >> 8);
+        out[one ? 2 : 3] = static_cast<uint8_t>(length);
+        return;
+      }
     }
     size_t length_size = 1;
     if (length >= 0x80)

@@ -69,11 +69,7 @@ void DerWriter::bit_string_gap(uint8_t unused_bits, size_t size) {
   buffer_.put_header(DerBuffer::kUniversal, kTagBitString, size + 1);
 }
 
-Result<void> DerWriter::close_context(bool is_explicit, uint32_t tag, size_t mark) {
-  if (is_explicit) {
-    buffer_.put_header(DerBuffer::kContext | DerBuffer::kConstructed, tag, buffer_.written_since(mark));
-    return {};
-  }
+Result<void> DerWriter::close_implicit(uint32_t tag, size_t mark) {
   auto inner_header = header_size(buffer_.written_since(mark));
   if (!inner_header) return std::move(inner_header).failure();
   buffer_.drop_front(*inner_header);

@@ -93,7 +93,11 @@ class DerWriter {
   // The context tag around what was put since `mark`: explicit, a
   // constructed header before it; implicit, a primitive header in place of
   // its own, even when it was constructed.
-  [[nodiscard]] Result<void> close_context(bool is_explicit, uint32_t tag, size_t mark);
+  [[nodiscard]] Result<void> close_context(bool is_explicit, uint32_t tag, size_t mark) {
+    if (!is_explicit) return close_implicit(tag, mark);
+    buffer_.put_header(DerBuffer::kContext | DerBuffer::kConstructed, tag, buffer_.written_since(mark));
+    return {};
+  }
 
   [[nodiscard]] ByteBlock finish() && { return std::move(buffer_).finish(); }
   // The output so far, valid until the next write or clear(); clear()
@@ -103,6 +107,8 @@ class DerWriter {
 
  private:
   void primitive(uint32_t tag, std::span<const uint8_t> contents) { buffer_.put_tlv(tag, contents); }
+  // close_context's implicit half, which must find the inner header.
+  [[nodiscard]] Result<void> close_implicit(uint32_t tag, size_t mark);
   [[nodiscard]] Result<void> time(uint32_t tag, const Result<TimeText>& text);
   [[nodiscard]] Result<size_t> header_size(size_t written) const;
 

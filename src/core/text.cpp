@@ -161,16 +161,19 @@ Result<Bytes> hex_decode(std::string_view text) {
 
 Result<void> hex_decode_into(std::string_view text, Bytes& out) {
   if (text.size() % 2 != 0) return ErrorKind::UnknownStringFormat;
-  const size_t start = out.size();
-  out.resize(start + text.size() / 2);
-  for (size_t i = 0; i < text.size() / 2; ++i) {
-    const int high = kHexValues[static_cast<unsigned char>(text[2 * i])];
-    const int low = kHexValues[static_cast<unsigned char>(text[2 * i + 1])];
-    if (high < 0 || low < 0) {
+  const size_t start = out.size(), n = text.size() / 2;
+  out.resize(start + n);
+  // Through pointers of their own: each octet stored through out[] could
+  // move the vector's, which would be loaded again for the next.
+  uint8_t* to = out.data() + start;
+  const auto* from = reinterpret_cast<const unsigned char*>(text.data());
+  for (size_t i = 0; i < n; ++i) {
+    const int high = kHexValues[from[2 * i]], low = kHexValues[from[2 * i + 1]];
+    if ((high | low) < 0) {
       out.resize(start);
       return ErrorKind::UnknownStringFormat;
     }
-    out[start + i] = static_cast<uint8_t>(high << 4 | low);
+    to[i] = static_cast<uint8_t>(high << 4 | low);
   }
   return {};
 }

@@ -79,11 +79,22 @@ TEST(Text, Hex) {
       // Not a hex digit.
       {"0G", "error:UnknownStringFormat"},
       {"0 ", "error:UnknownStringFormat"},
+      {"G0", "error:UnknownStringFormat"},
+      {"00ff0x", "error:UnknownStringFormat"},
+      {"\xFF"
+       "0",
+       "error:UnknownStringFormat"},
   };
   for (const auto& row : kRows) {
     SCOPED_TRACE(row.text);
     EXPECT_EQ(decoded(hex_decode(row.text)), row.expected);
   }
+  // Appending leaves what was there, and only that on failure.
+  Bytes out{1, 2};
+  EXPECT_FALSE(hex_decode_into("00zz", out).ok());
+  EXPECT_EQ(out, (Bytes{1, 2}));
+  EXPECT_TRUE(hex_decode_into("0aFF", out).ok());
+  EXPECT_EQ(out, (Bytes{1, 2, 0x0A, 0xFF}));
 }
 
 TEST(Text, Utf8Validation) {

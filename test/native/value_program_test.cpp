@@ -90,6 +90,63 @@ const Row kRows[] = {
      "31818B3081880603550403138180616161616161616161616161616161616161616161616161616161616161616161616161616"
      "1616161616161616161616161616161616161616161616161616161616161616161616161616161616161616161616161616161"
      "616161616161616161616161616161616161616161616161616161616161616161616161616161"},
+    // Sets among other nodes, each of the writer's two shapes (both parts
+    // taken, or one refused) where the other is met.
+    {"sets in an array and a context",
+     [] {
+       return P()
+           .op(ValueOp::Array)
+           .append(common_name_set("a").bytes())
+           .op(ValueOp::Set)
+           .op(ValueOp::Oid)
+           .text("2.5.4.6")
+           .op(ValueOp::StringObject)
+           .text("utf8")
+           .text("b")
+           .op(ValueOp::Null)
+           .op(ValueOp::Context)
+           .u8(1)
+           .u32(0)
+           .append(common_name_set("c").bytes())
+           .op(ValueOp::End);
+     },
+     "DER 3028"
+     "310A30080603550403130161"
+     "310A300806035504060C0162"
+     "0500"
+     "A00C310A30080603550403130163"},
+    {"set refused by its identifier alone",
+     [] { return P().op(ValueOp::Set).op(ValueOp::Oid).text("0.40").op(ValueOp::Text).text("a"); },
+     "refused UnknownOid"},
+    {"set refused by its string alone",
+     [] {
+       return P()
+           .op(ValueOp::Set)
+           .op(ValueOp::Oid)
+           .text("2.5.4.3")
+           .op(ValueOp::StringObject)
+           .text("bmp")
+           .text("x");
+     },
+     "refused UnknownStringFormat"},
+    {"refusals: a later set's identifier",
+     [] {
+       return P()
+           .op(ValueOp::Array)
+           .op(ValueOp::Set)
+           .op(ValueOp::Oid)
+           .text("2.5.4.3")
+           .op(ValueOp::StringObject)
+           .text("bmp")
+           .text("x")
+           .op(ValueOp::Set)
+           .op(ValueOp::Oid)
+           .text("0.40")
+           .op(ValueOp::Text)
+           .text("a")
+           .op(ValueOp::End);
+     },
+     "refused UnknownOid"},
     {"set of string object",
      [] {
        return P()
@@ -302,6 +359,45 @@ TEST(ValueProgram, NestingLimit) {
   };
   EXPECT_EQ(outcome(nested(kMaxDepth)).substr(0, 4), "DER ");
   EXPECT_EQ(outcome(nested(kMaxDepth + 1)), "failed InvalidArg, Nesting deeper than 256 levels");
+}
+
+// Where the nesting limit falls among Arrays, Contexts and Ends: an End is
+// no node, so an empty Array may open one level past the limit; an End
+// closes only Arrays and Structs.
+TEST(ValueProgram, NestingEdges) {
+  const std::string too_deep = "failed InvalidArg, Nesting deeper than 256 levels";
+  const std::string corrupt = "failed GenericFailure, asn1-native: corrupt value program";
+  // `arrays` Arrays around `inner`, each closed after it.
+  auto around = [](size_t arrays, const P& inner) {
+    P p;
+    for (size_t i = 0; i < arrays; ++i) p.op(ValueOp::Array);
+    p.append(inner.bytes());
+    for (size_t i = 0; i < arrays; ++i) p.op(ValueOp::End);
+    return p;
+  };
+  const P empty_array = P().op(ValueOp::Array).op(ValueOp::End);
+  const P context_null = P().op(ValueOp::Context).u8(1).u32(0).op(ValueOp::Null);
+  const struct {
+    const char* name;
+    P program;
+    std::string outcome;  // its first four characters when "DER "
+  } rows[] = {
+      {"empty array opened at the limit", around(kMaxDepth, empty_array), "DER "},
+      {"empty array one level past it", around(kMaxDepth + 1, empty_array), too_deep},
+      {"context null at the limit", around(kMaxDepth - 1, context_null), "DER "},
+      {"context null one level past it", around(kMaxDepth, context_null), too_deep},
+      {"end closing a context", P().op(ValueOp::Context).u8(0).u32(1).op(ValueOp::End), corrupt},
+      {"end closing nothing", P().op(ValueOp::End), corrupt},
+      {"end after the node", around(1, P().op(ValueOp::Null)).op(ValueOp::End), corrupt},
+      {"array never closed", P().op(ValueOp::Array).op(ValueOp::Null), corrupt},
+      {"contexts closed by one node",
+       around(1, P().op(ValueOp::Context).u8(1).u32(0).append(context_null.bytes())), "DER 3006A004A0020500"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string got = outcome(row.program);
+    EXPECT_EQ(row.outcome == "DER " ? got.substr(0, 4) : got, row.outcome);
+  }
 }
 
 // The reader's check of one node (`verify`) agrees with reading it.
