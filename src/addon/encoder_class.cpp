@@ -66,14 +66,39 @@ void join(std::span<const std::span<const uint8_t>> pieces, uint8_t* out) {
   }
 }
 
+// write(block): the DER value of an instance, from the block the reader
+// gave back to the store; undefined when the innermost conversion now holds
+// the failure instead. Only the store calls it, while its stamp runs.
+napi_value write_der(napi_env env, napi_callback_info info) {
+  DerConversion* conversion = DerConversion::innermost();
+  Result<napi_value> der_value = [&]() -> Result<napi_value> {
+    if (!conversion) return HostError{status::kGenericFailure, "no conversion open"};
+    ASN1_TRY_ASSIGN(auto call, js::read_call<1>(env, info));
+    ASN1_TRY_ASSIGN(const auto der, js::operation(conversion->write(env, call.args[0])));
+    return encoded(env, der);
+  }();
+  if (der_value.ok()) return der_value.value();
+  if (conversion) conversion->hold(std::move(der_value).failure());
+  napi_value undefined = nullptr;
+  napi_get_undefined(env, &undefined);
+  return undefined;
+}
+
+// `instance` (a new one when null) stamped with the DER of `value`, or the
+// conversion's first failure.
+Result<napi_value> stamp_der(napi_env env, napi_value instance, napi_value value) {
+  DerConversion conversion;
+  ASN1_TRY_ASSIGN(napi_value stamped, stamp(env, InstanceStore::Encoder, instance, value));
+  if (conversion.failure()) return *conversion.failure();
+  return stamped;
+}
+
 napi_value encoder_constructor(napi_env env, napi_callback_info info) {
   // JStoASN1 is creating the instance and stamps it itself.
   if (js::constructing_natively()) return nullptr;
   return js::entry_point(env, [&]() -> Result<napi_value> {
     ASN1_TRY_ASSIGN(auto call, js::read_call<1>(env, info));
-    ASN1_TRY_ASSIGN(const auto der, js::operation(der_from_js(env, call.args[0])));
-    ASN1_TRY_ASSIGN(napi_value der_value, encoded(env, der));
-    ASN1_TRY(stamp(env, InstanceStore::Encoder, call.self, der_value));
+    ASN1_TRY(stamp_der(env, call.self, call.args[0]));
     return call.self;
   });
 }
@@ -120,10 +145,13 @@ napi_value js_to_asn1(napi_env env, napi_callback_info info) {
       if (allow_undefined.value_or(false)) return js::make_undefined(env);
       return ErrorKind::UnknownJsArgument;
     }
-    ASN1_TRY_ASSIGN(const auto der, js::operation(der_from_js(env, call.args[0])));
-    ASN1_TRY_ASSIGN(napi_value der_value, encoded(env, der));
-    return new_stamped(env, InstanceStore::Encoder, der_value);
+    return stamp_der(env, nullptr, call.args[0]);
   });
+}
+
+Result<napi_value> make_der_writer(napi_env env) {
+  return js::call_out<napi_value>({}, napi_create_function, env, "write", NAPI_AUTO_LENGTH, write_der,
+                                  nullptr);
 }
 
 }  // namespace asn1::addon
