@@ -22,7 +22,7 @@ namespace {
 // Large DER and DER with gaps whole, kept per thread for the next call.
 thread_local Bytes whole_der;
 
-// The instance's DER as a one-byte string or, when large, an ArrayBuffer,
+// The instance's DER as keep_octets keeps octets,
 // each large byte string copied straight from where the reader's copy of it
 // is kept, or as its parts when byte strings were lent; null when the writer
 // refused the value.

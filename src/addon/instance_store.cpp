@@ -42,6 +42,29 @@ Result<void> install_store(napi_env env, InstanceStore store, std::span<const na
 // The slot of the store's stamp, after that of what an instance keeps.
 size_t stamp_slot(InstanceStore store) { return static_cast<size_t>(store) + 1; }
 
+// Octets up to this many are kept as one number: their count times 2^48
+// plus the octets read as a big-endian integer, below 2^51 and so exact in a
+// double. Making and reading a number costs a fraction of a string, and
+// three octets or fewer make a small integer, which allocates nothing.
+constexpr size_t kNumberKept = 6;
+constexpr int kCountShift = 48;
+
+double packed(std::span<const uint8_t> octets) {
+  uint64_t number = uint64_t{octets.size()} << kCountShift;
+  for (size_t i = 0; i < octets.size(); i++) number |= uint64_t{octets[i]} << 8 * (octets.size() - 1 - i);
+  return static_cast<double>(number);
+}
+
+// The octets of a packed number, written to the front of `copy`.
+Result<std::span<const uint8_t>> unpacked(napi_env env, napi_value value, Bytes& copy) {
+  ASN1_TRY_ASSIGN(const double kept_number, js::call_out<double>({}, napi_get_value_double, env, value));
+  const auto number = static_cast<uint64_t>(kept_number);
+  const size_t count = number >> kCountShift;
+  if (copy.size() < count) copy.resize(count);
+  for (size_t i = 0; i < count; i++) copy[i] = static_cast<uint8_t>(number >> 8 * (count - 1 - i));
+  return std::span<const uint8_t>(copy.data(), count);
+}
+
 }  // namespace
 
 Result<void> install_instance_stores(napi_env env) {
@@ -65,6 +88,8 @@ Result<napi_value> kept(napi_env env, InstanceStore store, napi_value instance) 
 }
 
 Result<napi_value> keep_octets(napi_env env, std::span<const uint8_t> octets) {
+  if (octets.size() <= kNumberKept)
+    return js::call_out<napi_value>({}, napi_create_double, env, packed(octets));
   if (octets.size() >= kLargeKept) return js::make_arraybuffer(env, octets);
   return js::make_latin1_string(env, octets);
 }
@@ -72,6 +97,7 @@ Result<napi_value> keep_octets(napi_env env, std::span<const uint8_t> octets) {
 Result<std::span<const uint8_t>> kept_octets(napi_env env, napi_value value, napi_valuetype type,
                                              Bytes& copy) {
   if (type == napi_string) return js::copy_latin1_string(env, value, copy);
+  if (type == napi_number) return unpacked(env, value, copy);
   return js::arraybuffer_octets(env, value);
 }
 

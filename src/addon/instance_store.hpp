@@ -36,13 +36,13 @@ enum class InstanceStore : size_t { Encoder = 2, Decoder = 4 };
 // What `instance` was stamped with; undefined for anything else.
 [[nodiscard]] Result<napi_value> kept(napi_env env, InstanceStore store, napi_value instance);
 
-// Octets as an instance keeps them: a one-byte string, or from kLargeKept
-// on an ArrayBuffer of their own.
+// Octets as an instance keeps them: a few as one number, more as a one-byte
+// string, and from kLargeKept on in an ArrayBuffer of their own.
 [[nodiscard]] Result<napi_value> keep_octets(napi_env env, std::span<const uint8_t> octets);
 
-// The octets of a kept value of host type `type` (a one-byte string or an
-// ArrayBuffer): an ArrayBuffer's where they lie, a string's copied into the
-// front of `copy` (see js::copy_latin1_string).
+// The octets of a kept value of host type `type` (a number, a one-byte
+// string or an ArrayBuffer): an ArrayBuffer's where they lie, a number's or
+// a string's copied into the front of `copy` (see js::copy_latin1_string).
 [[nodiscard]] Result<std::span<const uint8_t>> kept_octets(napi_env env, napi_value value,
                                                            napi_valuetype type, Bytes& copy);
 
