@@ -22,10 +22,9 @@ namespace {
 // Large DER and DER with gaps whole, kept per thread for the next call.
 thread_local Bytes whole_der;
 
-// The instance's DER as keep_octets keeps octets,
-// each large byte string copied straight from where the reader's copy of it
-// is kept, or as its parts when byte strings were lent; null when the writer
-// refused the value.
+// The instance's DER as keep_octets keeps octets, each large byte string
+// copied straight from where the reader's copy of it is kept, or as its
+// parts when byte strings were lent; null when the writer refused the value.
 Result<napi_value> encoded(napi_env env, const std::optional<EncodedValue>& der) {
   if (!der) return js::make_null(env);
   if (der->gaps.empty()) return keep_octets(env, der->der);
@@ -66,22 +65,25 @@ void join(std::span<const std::span<const uint8_t>> pieces, uint8_t* out) {
   }
 }
 
-// write(block): the DER value of an instance, from the block the reader
-// gave back to the store; undefined when the innermost conversion now holds
-// the failure instead. Only the store calls it, while its stamp runs.
+// The DER value of an instance from the block the reader gave back.
+Result<napi_value> written(napi_env env, napi_callback_info info, DerConversion& conversion) {
+  ASN1_TRY_ASSIGN(auto call, js::read_call<1>(env, info));
+  ASN1_TRY_ASSIGN(const auto der, js::operation(conversion.write(env, call.args[0])));
+  return encoded(env, der);
+}
+
+// write(block): the DER value of an instance, or undefined when the
+// innermost conversion now holds the failure instead. Only the store calls
+// it, while its stamp runs inside stamp_der.
 napi_value write_der(napi_env env, napi_callback_info info) {
-  DerConversion* conversion = DerConversion::innermost();
-  Result<napi_value> der_value = [&]() -> Result<napi_value> {
+  return js::entry_point(env, [&]() -> Result<napi_value> {
+    DerConversion* conversion = DerConversion::innermost();
     if (!conversion) return HostError{status::kGenericFailure, "no conversion open"};
-    ASN1_TRY_ASSIGN(auto call, js::read_call<1>(env, info));
-    ASN1_TRY_ASSIGN(const auto der, js::operation(conversion->write(env, call.args[0])));
-    return encoded(env, der);
-  }();
-  if (der_value.ok()) return der_value.value();
-  if (conversion) conversion->hold(std::move(der_value).failure());
-  napi_value undefined = nullptr;
-  napi_get_undefined(env, &undefined);
-  return undefined;
+    Result<napi_value> der_value = written(env, info, *conversion);
+    if (der_value.ok()) return der_value;
+    conversion->hold(std::move(der_value).failure());
+    return js::make_undefined(env);
+  });
 }
 
 // `instance` (a new one when null) stamped with the DER of `value`, or the

@@ -52,7 +52,7 @@ struct EncodedValue {
 
 // The conversion of one JavaScript value into DER, open for as long as it
 // lives: the reader runs while it is the innermost one on its thread, then
-// `write` writes what the reader read. The conversion also holds the first
+// `write` writes what the reader read. The conversion also holds the
 // failure of its writing, for whoever opened it.
 class DerConversion {
  public:

@@ -1,10 +1,11 @@
 // Keeps one value per instance of a class in a private field that only this
 // script reaches: the DER of each ASN1Encoder (a few octets as one number,
 // more as a one-byte string, or null when the writer refused its tree), the
-// bytes of each ASN1Decoder (alike, a large one in an ArrayBuffer). A private field is an
-// ordinary property store: no write barrier of a WeakMap entry, no type tag,
-// no finalizer for the collector to run as a wrapped native object has, and
-// for a string no backing store to allocate and later sweep. Compiled once
+// bytes of each ASN1Decoder (alike, a large one in an ArrayBuffer). A
+// private field is an ordinary property store: no write barrier of a WeakMap
+// entry, no type tag, no finalizer for the collector to run as a wrapped
+// native object has, and for a string no backing store to allocate and
+// later sweep. Compiled once
 // per class and JavaScript environment, so that each class has a field of
 // its own, and called once with the class and a native function that
 // constructs it without running its constructor, to give the functions that
