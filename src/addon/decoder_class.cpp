@@ -43,7 +43,7 @@ napi_value factory(napi_env env, napi_callback_info info) {
     ASN1_TRY_ASSIGN(auto argument, Read(env, call.args[0]));
     ASN1_TRY_ASSIGN(const auto made, Result(Make(argument)));
     ASN1_TRY_ASSIGN(napi_value kept_value, keep_octets(env, bytes_of(made)));
-    return new_stamped(env, InstanceStore::Decoder, kept_value);
+    return stamp(env, InstanceStore::Decoder, nullptr, kept_value);
   });
 }
 

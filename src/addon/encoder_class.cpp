@@ -22,10 +22,9 @@ namespace {
 // Large DER and DER with gaps whole, kept per thread for the next call.
 thread_local Bytes whole_der;
 
-// The instance's DER as a one-byte string or, when large, an ArrayBuffer,
-// each large byte string copied straight from where the reader's copy of it
-// is kept, or as its parts when byte strings were lent; null when the writer
-// refused the value.
+// The instance's DER as keep_octets keeps octets, each large byte string
+// copied straight from where the reader's copy of it is kept, or as its
+// parts when byte strings were lent; null when the writer refused the value.
 Result<napi_value> encoded(napi_env env, const std::optional<EncodedValue>& der) {
   if (!der) return js::make_null(env);
   if (der->gaps.empty()) return keep_octets(env, der->der);
@@ -66,14 +65,42 @@ void join(std::span<const std::span<const uint8_t>> pieces, uint8_t* out) {
   }
 }
 
+// The DER value of an instance from the block the reader gave back.
+Result<napi_value> written(napi_env env, napi_callback_info info, DerConversion& conversion) {
+  ASN1_TRY_ASSIGN(auto call, js::read_call<1>(env, info));
+  ASN1_TRY_ASSIGN(const auto der, js::operation(conversion.write(env, call.args[0])));
+  return encoded(env, der);
+}
+
+// write(block): the DER value of an instance, or undefined when the
+// innermost conversion now holds the failure instead. Only the store calls
+// it, while its stamp runs inside stamp_der.
+napi_value write_der(napi_env env, napi_callback_info info) {
+  return js::entry_point(env, [&]() -> Result<napi_value> {
+    DerConversion* conversion = DerConversion::innermost();
+    if (!conversion) return HostError{status::kGenericFailure, "no conversion open"};
+    Result<napi_value> der_value = written(env, info, *conversion);
+    if (der_value.ok()) return der_value;
+    conversion->hold(std::move(der_value).failure());
+    return js::make_undefined(env);
+  });
+}
+
+// `instance` (a new one when null) stamped with the DER of `value`, or the
+// conversion's first failure.
+Result<napi_value> stamp_der(napi_env env, napi_value instance, napi_value value) {
+  DerConversion conversion;
+  ASN1_TRY_ASSIGN(napi_value stamped, stamp(env, InstanceStore::Encoder, instance, value));
+  if (conversion.failure()) return *conversion.failure();
+  return stamped;
+}
+
 napi_value encoder_constructor(napi_env env, napi_callback_info info) {
   // JStoASN1 is creating the instance and stamps it itself.
   if (js::constructing_natively()) return nullptr;
   return js::entry_point(env, [&]() -> Result<napi_value> {
     ASN1_TRY_ASSIGN(auto call, js::read_call<1>(env, info));
-    ASN1_TRY_ASSIGN(const auto der, js::operation(der_from_js(env, call.args[0])));
-    ASN1_TRY_ASSIGN(napi_value der_value, encoded(env, der));
-    ASN1_TRY(stamp(env, InstanceStore::Encoder, call.self, der_value));
+    ASN1_TRY(stamp_der(env, call.self, call.args[0]));
     return call.self;
   });
 }
@@ -120,10 +147,13 @@ napi_value js_to_asn1(napi_env env, napi_callback_info info) {
       if (allow_undefined.value_or(false)) return js::make_undefined(env);
       return ErrorKind::UnknownJsArgument;
     }
-    ASN1_TRY_ASSIGN(const auto der, js::operation(der_from_js(env, call.args[0])));
-    ASN1_TRY_ASSIGN(napi_value der_value, encoded(env, der));
-    return new_stamped(env, InstanceStore::Encoder, der_value);
+    return stamp_der(env, nullptr, call.args[0]);
   });
+}
+
+Result<napi_value> make_der_writer(napi_env env) {
+  return js::call_out<napi_value>({}, napi_create_function, env, "write", NAPI_AUTO_LENGTH, write_der,
+                                  nullptr);
 }
 
 }  // namespace asn1::addon

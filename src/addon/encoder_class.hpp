@@ -1,6 +1,9 @@
 // The ASN1Encoder class facts.
 #pragma once
 
+#include <node_api.h>
+
+#include "core/result.hpp"
 #include "napi/classes.hpp"
 
 namespace asn1::addon {
@@ -9,6 +12,10 @@ namespace asn1::addon {
 // written when it is made (the tree never changes, so every call would write
 // the same bytes), is kept in its class's instance store.
 struct Encoder {};
+
+// The native function that the encoder's instance store calls with each
+// block the value reader gives back, for the DER to keep.
+[[nodiscard]] Result<napi_value> make_der_writer(napi_env env);
 
 }  // namespace asn1::addon
 

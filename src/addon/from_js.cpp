@@ -78,17 +78,8 @@ napi_value property_names(napi_env env, napi_callback_info info) {
 // last, beside the bridge's list of its kept strings.
 thread_local std::vector<std::vector<LentString>> open_lent;
 
-// Opens a conversion's list of lent strings and closes it however the
-// conversion ends.
-class LentScope {
- public:
-  LentScope() { open_lent.emplace_back(); }
-  ~LentScope() { open_lent.pop_back(); }
-  LentScope(const LentScope&) = delete;
-  LentScope& operator=(const LentScope&) = delete;
-
-  std::vector<LentString> take() const { return std::move(open_lent.back()); }
-};
+// The conversions open on this thread, innermost last.
+thread_local std::vector<DerConversion*> open_conversions;
 
 // Copies `bytes` into a Buffer of its own, lent to the innermost conversion.
 Result<void> lend(napi_env env, std::span<const uint8_t> bytes) {
@@ -150,16 +141,30 @@ Result<void> install_from_js(napi_env env) {
 
 void EncodedValue::copy_to(uint8_t* out) const { bridge::fill_gaps(der, gaps, kept.views, out); }
 
-Result<std::optional<EncodedValue>> der_from_js(napi_env env, napi_value value) {
-  bridge::KeptScope scope;
-  LentScope lent;
-  ASN1_TRY_ASSIGN(napi_value block, js::call_script(env, kReaderSlot, {&value, 1}));
+Result<napi_value> value_reader(napi_env env) { return js::script_function(env, kReaderSlot); }
+
+DerConversion::DerConversion() {
+  open_lent.emplace_back();
+  open_conversions.push_back(this);
+}
+
+DerConversion::~DerConversion() {
+  open_conversions.pop_back();
+  open_lent.pop_back();
+}
+
+DerConversion* DerConversion::innermost() {
+  return open_conversions.empty() ? nullptr : open_conversions.back();
+}
+
+Result<std::optional<EncodedValue>> DerConversion::write(napi_env env, napi_value block) {
   ASN1_TRY_ASSIGN(auto bytes, program_in(env, block));
   std::span<const bridge::Gap> gaps;
   ASN1_TRY_ASSIGN(auto written,
-                  bridge::encode_value_program(bytes, scope.kept(), bridge::KeptOctets::LeftOut, gaps));
+                  bridge::encode_value_program(bytes, kept_.kept(), bridge::KeptOctets::LeftOut, gaps));
   if (written.refusal) return std::optional<EncodedValue>();
-  return std::optional<EncodedValue>(EncodedValue{written.der, gaps, scope.take(), lent.take()});
+  auto lent = std::move(open_lent.back());
+  return std::optional<EncodedValue>(EncodedValue{written.der, gaps, kept_.take(), std::move(lent)});
 }
 
 }  // namespace asn1::addon

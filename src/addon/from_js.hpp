@@ -45,12 +45,37 @@ struct EncodedValue {
   void copy_to(uint8_t* out) const;
 };
 
-// The DER of any JavaScript value, written from what was read out of the
-// JavaScript heap (nothing when the writer refuses the value's tree), or the
-// conversion's first failure. Getters run in the order the properties are
-// read, and a getter's own exception propagates. Arrays, structs and context
-// tags nested past kMaxDepth fail with InvalidArg "Nesting deeper than
-// {kMaxDepth} levels".
-[[nodiscard]] Result<std::optional<EncodedValue>> der_from_js(napi_env env, napi_value value);
+// The reader of JavaScript values: called with a value, it gives the block
+// whose program DerConversion::write writes as DER. Getters run in the order
+// the properties are read, and a getter's own exception propagates.
+[[nodiscard]] Result<napi_value> value_reader(napi_env env);
+
+// The conversion of one JavaScript value into DER, open for as long as it
+// lives: the reader runs while it is the innermost one on its thread, then
+// `write` writes what the reader read. The conversion also holds the
+// failure of its writing, for whoever opened it.
+class DerConversion {
+ public:
+  DerConversion();
+  ~DerConversion();
+  DerConversion(const DerConversion&) = delete;
+  DerConversion& operator=(const DerConversion&) = delete;
+
+  // The innermost open conversion on this thread; null when none is.
+  static DerConversion* innermost();
+
+  // The DER of the program in `block`, which the reader gave back (nothing
+  // when the writer refuses the value's tree), or the conversion's first
+  // failure. Arrays, structs and context tags nested past kMaxDepth fail
+  // with InvalidArg "Nesting deeper than {kMaxDepth} levels".
+  [[nodiscard]] Result<std::optional<EncodedValue>> write(napi_env env, napi_value block);
+
+  void hold(Failure failure) { failure_ = std::move(failure); }
+  const std::optional<Failure>& failure() const { return failure_; }
+
+ private:
+  bridge::KeptScope kept_;
+  std::optional<Failure> failure_;
+};
 
 }  // namespace asn1::addon

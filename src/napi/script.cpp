@@ -14,11 +14,20 @@ Result<size_t> compile_script(napi_env env, const char* source, std::span<const 
     ASN1_TRY(check(napi_get_undefined(env, &receiver)));
     ASN1_TRY(check(napi_call_function(env, receiver, factory, setup.size(), setup.data(), &function)));
   }
-  napi_ref ref;
-  ASN1_TRY(check(napi_create_reference(env, function, 1, &ref)));
   auto& scripts = env_state(env).scripts;
-  scripts.push_back(ref);
-  return scripts.size() - 1;
+  const size_t first = scripts.size();
+  bool several = false;
+  ASN1_TRY(check(napi_is_array(env, function, &several)));
+  uint32_t count = 1;
+  if (several) ASN1_TRY(check(napi_get_array_length(env, function, &count)));
+  for (uint32_t i = 0; i < count; i++) {
+    napi_value kept = function;
+    if (several) ASN1_TRY(check(napi_get_element(env, function, i, &kept)));
+    napi_ref ref;
+    ASN1_TRY(check(napi_create_reference(env, kept, 1, &ref)));
+    scripts.push_back(ref);
+  }
+  return first;
 }
 
 Result<napi_value> script_function(napi_env env, size_t slot) {

@@ -14,7 +14,8 @@ namespace asn1::js {
 // Evaluates the source (an expression giving a function) and keeps the
 // function in the environment's state; returns its slot. With `setup`
 // arguments the source gives a factory instead: it is called once with them
-// and the function it returns is kept.
+// and the function it returns is kept, or each function of the Array it
+// returns, in slots one after another from the one returned.
 [[nodiscard]] Result<size_t> compile_script(napi_env env, const char* source,
                                             std::span<const napi_value> setup = {});
 // The function kept in the slot.

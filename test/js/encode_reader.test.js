@@ -5,7 +5,7 @@
 // inside a getter converts its own value.
 const test = require('node:test');
 const assert = require('node:assert');
-const { JStoASN1 } = require('../../lib');
+const { JStoASN1, ASN1Encoder } = require('../../lib');
 
 const der = (value) => Buffer.from(JStoASN1(value).toBER()).toString('hex');
 
@@ -65,6 +65,32 @@ test('numbers convert as Node-API converts them to int64', () => {
 test('getters see a conversion started inside them through', () => {
   const inner = { type: 'oid', get oid() { return Buffer.from(JStoASN1([1, 'x']).toBER()).toString('hex').slice(0, 4) === '3006' ? '2.5.4.3' : '1.1'; } };
   assert.strictEqual(der([inner, 5]), '3008' + '0603550403' + '020105');
+});
+
+test('a conversion inside a getter keeps its own instance and its own failure', () => {
+  const failureOf = (convert) => {
+    try {
+      convert();
+    } catch (error) {
+      return `${error.code}: ${error.message}`;
+    }
+    return 'no failure';
+  };
+  const symbolFailure = failureOf(() => JStoASN1(Symbol('s')));
+  const cases = [
+    { name: 'new ASN1Encoder', inner: () => Buffer.from(new ASN1Encoder(5).toBER()).toString('hex'), seen: '020105' },
+    { name: 'JStoASN1', inner: () => JStoASN1('x').toBase64(), seen: 'EwF4' },
+    { name: 'a failing JStoASN1', inner: () => failureOf(() => JStoASN1(Symbol('s'))), seen: symbolFailure },
+    { name: 'a failing new ASN1Encoder', inner: () => failureOf(() => new ASN1Encoder(Symbol('s'))), seen: symbolFailure },
+  ];
+  for (const { name, inner, seen } of cases) {
+    let innerSaw;
+    const outer = Object.defineProperty([], 0, { get() { innerSaw = inner(); return null; } });
+    for (const convert of [() => JStoASN1(outer), () => new ASN1Encoder(outer)]) {
+      assert.strictEqual(Buffer.from(convert().toBER()).toString('hex'), '30020500', name);
+      assert.strictEqual(innerSaw, seen, name);
+    }
+  }
 });
 
 test('bytes are taken as they are when read, however large, before later getters run', () => {

@@ -43,6 +43,27 @@ test('each instance keeps its own bytes while later conversions reuse the writin
   assert.strictEqual(small.toBase64(), Buffer.from('30080201010603550403', 'hex').toString('base64'));
 });
 
+test('short values keep every octet, zero and high ones at either end included', () => {
+  // Lengths around the forms an instance keeps its octets in.
+  for (let length = 0; length <= 9; length++) {
+    for (const ends of [0x00, 0xff]) {
+      const contents = Buffer.alloc(length, ends);
+      for (let i = 1; i < length - 1; i++) contents[i] = (i * 0x47) & 0xff;
+      const der = Buffer.concat([Buffer.from([0x04, length]), contents]);
+      const label = `${length} octets ending in ${ends}`;
+      for (const encoder of [JStoASN1(contents), new ASN1Encoder(contents)]) {
+        assert.strictEqual(hex(encoder.toBER()), der.toString('hex'), label);
+        assert.strictEqual(encoder.toBase64(), der.toString('base64'), label);
+      }
+      for (const decoder of [new ASN1Decoder(der), ASN1Decoder.fromHex(der.toString('hex'))])
+        assert.deepStrictEqual(decoder.intoBuffer(), contents, label);
+    }
+    // A sequence of `length` NULLs, read in place by ASN1toJS.
+    const sequence = Buffer.from([0x30, 2 * length, ...Array(length).fill([0x05, 0x00]).flat()]);
+    assert.deepStrictEqual(new ASN1Decoder(sequence).intoArray(), ASN1toJS(sequence), `${length} NULLs`);
+  }
+});
+
 test('a large value keeps the octets its byte strings had when read, however often it is handed out', () => {
   const source = Buffer.alloc(3 << 20, 0xab);
   const kept = JStoASN1([source, 7]);
