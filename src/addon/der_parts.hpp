@@ -20,10 +20,10 @@ namespace asn1::addon {
 // one-byte strings (Buffers from kLargeKept on).
 [[nodiscard]] Result<napi_value> keep_parts(napi_env env, const EncodedValue& value);
 
-// The octets of a DER that an instance keeps (of host type `type`: a
-// number, a one-byte string, an ArrayBuffer or an Array of parts) as pieces
-// in order, each where it lies, a number's or a string's copied into `copy`. Valid until the next
-// call on this thread, while no JavaScript runs.
+// The octets of a DER that an instance keeps (of host type `type`: a number,
+// a one-byte string, an ArrayBuffer or an Array of parts) as pieces in order,
+// each where it lies, a number's or a string's copied into `copy`. Valid
+// until the next call on this thread, while no JavaScript runs.
 [[nodiscard]] Result<std::span<const std::span<const uint8_t>>> kept_der_pieces(napi_env env, napi_value der,
                                                                                 napi_valuetype type,
                                                                                 Bytes& copy);

@@ -1,21 +1,20 @@
 // Keeps one value per instance of a class in a private field that only this
-// script reaches: the DER of each ASN1Encoder (a few octets as one number,
-// more as a one-byte string, or null when the writer refused its tree), the
-// bytes of each ASN1Decoder (alike, a large one in an ArrayBuffer). A
-// private field is an ordinary property store: no write barrier of a WeakMap
-// entry, no type tag, no finalizer for the collector to run as a wrapped
-// native object has, and for a string no backing store to allocate and
-// later sweep. Compiled once
-// per class and JavaScript environment, so that each class has a field of
-// its own, and called once with the class and a native function that
-// constructs it without running its constructor, to give the functions that
-// keep, in this order: kept(instance) gives what `instance` was stamped with
-// (undefined for any value that is no instance; a Proxy never is one), and
-// stamp(instance, value) stamps `instance` (a new instance when undefined)
-// and returns it. Given a reader and a writer too, stamp keeps what the
-// writer makes of what the reader read of `value`, so that native code
-// crosses into JavaScript once per instance; a writer that gives undefined
-// has kept its failure for native code, and stamp then stamps nothing.
+// script reaches: the DER of each ASN1Encoder (a few octets as one number, more
+// as a one-byte string, or null when the writer refused its tree), the bytes of
+// each ASN1Decoder (alike, a large one in an ArrayBuffer). A private field is
+// an ordinary property store: no write barrier of a WeakMap entry, no type tag,
+// no finalizer for the collector to run as a wrapped native object has, and for
+// a string no backing store to allocate and later sweep. Compiled once per
+// class and JavaScript environment, so that each class has a field of its own,
+// and called once with the class and a native function that constructs it
+// without running its constructor, to give the functions that keep, in this
+// order: kept(instance) gives what `instance` was stamped with (undefined for
+// any value that is no instance; a Proxy never is one), and stamp(instance,
+// value) stamps `instance` (a new instance when undefined) and returns it.
+// Given a reader and a writer too, stamp keeps what the writer makes of what
+// the reader read of `value`, so that native code crosses into JavaScript once
+// per instance; a writer that gives undefined has kept its failure for native
+// code, and stamp then stamps nothing.
 (function (Class, construct, read, write) {
   'use strict';
   const { create, getPrototypeOf } = Object;
