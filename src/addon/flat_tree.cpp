@@ -159,6 +159,9 @@ class Flattener {
 // Octets of the head: the text encoding and the offset of the texts, a word each.
 constexpr size_t kHeadSize = 8;
 
+// The largest blocks the thread's storage keeps from program to program.
+constexpr size_t kKeptBlock = size_t{1} << 20;
+
 thread_local FlatStorage thread_storage;
 
 FlatStorage& free_storage(FlatStorage& own) {
@@ -174,9 +177,14 @@ ScannedText scanned(std::string_view value) { return {value, is_ascii_only(as_oc
 FlatProgram::FlatProgram(size_t size_hint)
     : storage_(free_storage(own_)), ops_(storage_.ops), texts_(storage_.texts) {
   // Operands add a few octets per value to the encoding's size; the slack
-  // spares a doubling (a full copy) of a program holding one large value.
-  // Texts (dotted OIDs, names) rarely outgrow half the encoding; room for
-  // them at the end of the operations lets finish() append without a copy.
+  // spares a doubling (a full copy) of most programs. Texts (dotted OIDs,
+  // names) rarely outgrow half the encoding; room for them at the end of the
+  // operations lets finish() append without a copy. A larger encoding gets
+  // no more room than the thread's storage keeps: its large values are made
+  // apart and never pass through the program, and megabytes claimed but
+  // never written would still move the allocator's heap, so that the next
+  // large value lands on fresh pages (a page fault every 4 KiB).
+  size_hint = std::min(size_hint, kKeptBlock / 2);
   const size_t texts_hint = size_hint / 2 + 64;
   ops_.clear();
   texts_.clear();
@@ -189,9 +197,8 @@ FlatProgram::FlatProgram(size_t size_hint)
 
 FlatProgram::~FlatProgram() {
   if (&storage_ != &thread_storage) return;
-  constexpr size_t kKept = size_t{1} << 20;
-  if (ops_.capacity() > kKept) ops_.release();
-  if (texts_.capacity() > kKept) texts_.release();
+  if (ops_.capacity() > kKeptBlock) ops_.release();
+  if (texts_.capacity() > kKeptBlock) texts_.release();
   storage_.made.clear();
   storage_.kept.clear();
   storage_.busy = false;
