@@ -161,6 +161,9 @@ constexpr size_t kHeadSize = 8;
 
 // The largest blocks the thread's storage keeps from program to program.
 constexpr size_t kKeptBlock = size_t{1} << 20;
+// The most room a program's operations take before they need it; its
+// texts take a quarter of that.
+constexpr size_t kReservedAtMost = size_t{4} << 20;
 
 thread_local FlatStorage thread_storage;
 
@@ -179,20 +182,20 @@ FlatProgram::FlatProgram(size_t size_hint)
   // Operands add a few octets per value to the encoding's size; the slack
   // spares a doubling (a full copy) of most programs. Texts (dotted OIDs,
   // names) rarely outgrow half the encoding; room for them at the end of the
-  // operations lets finish() append without a copy. A larger encoding gets
-  // no more room than the thread's storage keeps: its large values are made
-  // apart and never pass through the program, and megabytes claimed but
-  // never written would still move the allocator's heap, so that the next
-  // large value lands on fresh pages (a page fault every 4 KiB).
-  size_hint = std::min(size_hint, kKeptBlock / 2);
+  // operations lets finish() append without a copy. The room stops at a few
+  // MiB: the bulk of a larger encoding is most often one large value, made
+  // apart and never written into the program, and megabytes claimed but
+  // never written still move the allocator's heap, so that the next large
+  // value lands on fresh pages (a page fault every 4 KiB).
   const size_t texts_hint = size_hint / 2 + 64;
+  const size_t ops_hint = kHeadSize + size_hint + size_hint / 8 + 64 + texts_hint;
   ops_.clear();
   texts_.clear();
   storage_.made.clear();
   storage_.kept.clear();
-  ops_.reserve(kHeadSize + size_hint + size_hint / 8 + 64 + texts_hint);
+  ops_.reserve(std::min(ops_hint, kReservedAtMost));
   ops_.claim(kHeadSize);
-  texts_.reserve(texts_hint);
+  texts_.reserve(std::min(texts_hint, kReservedAtMost / 4));
 }
 
 FlatProgram::~FlatProgram() {
