@@ -161,9 +161,6 @@ constexpr size_t kHeadSize = 8;
 
 // The largest blocks the thread's storage keeps from program to program.
 constexpr size_t kKeptBlock = size_t{1} << 20;
-// The most room a program's operations take before they need it; its
-// texts take a quarter of that.
-constexpr size_t kReservedAtMost = size_t{4} << 20;
 
 thread_local FlatStorage thread_storage;
 
@@ -182,20 +179,21 @@ FlatProgram::FlatProgram(size_t size_hint)
   // Operands add a few octets per value to the encoding's size; the slack
   // spares a doubling (a full copy) of most programs. Texts (dotted OIDs,
   // names) rarely outgrow half the encoding; room for them at the end of the
-  // operations lets finish() append without a copy. The room stops at a few
-  // MiB: the bulk of a larger encoding is most often one large value, made
-  // apart and never written into the program, and megabytes claimed but
-  // never written still move the allocator's heap, so that the next large
-  // value lands on fresh pages (a page fault every 4 KiB).
+  // operations lets finish() append without a copy. Past the thread's kept
+  // block, that room is claimed only once the program outgrows the block:
+  // the bulk of a larger encoding may be one large value, made apart and
+  // never written into the program, and megabytes claimed but never written
+  // still move the allocator's heap, so that the next large value lands on
+  // fresh pages (a page fault every 4 KiB).
   const size_t texts_hint = size_hint / 2 + 64;
   const size_t ops_hint = kHeadSize + size_hint + size_hint / 8 + 64 + texts_hint;
   ops_.clear();
   texts_.clear();
   storage_.made.clear();
   storage_.kept.clear();
-  ops_.reserve(std::min(ops_hint, kReservedAtMost));
+  ops_.reserve(std::min(ops_hint, kKeptBlock), ops_hint);
   ops_.claim(kHeadSize);
-  texts_.reserve(std::min(texts_hint, kReservedAtMost / 4));
+  texts_.reserve(std::min(texts_hint, kKeptBlock), texts_hint);
 }
 
 FlatProgram::~FlatProgram() {
