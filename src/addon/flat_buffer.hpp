@@ -55,11 +55,20 @@ class AppendBuffer {
   // Room for `capacity` octets in all, so that writing up to that many moves nothing.
   void reserve(size_t capacity) {
     if (capacity > capacity_) reallocate(capacity);
+    later_ = 0;
   }
-  // Gives the block back.
+  // Room for `now` octets, and for `later` in all once more is written, so
+  // that room an input may need is claimed only when it shows it does. The
+  // block of `now` octets is kept through that growth for release().
+  void reserve(size_t now, size_t later) {
+    reserve(now);
+    if (later > capacity_) later_ = later;
+  }
+  // Gives the block back, and takes up again the one kept through a growth, if any.
   void release() {
-    block_.reset();
-    capacity_ = size_ = 0;
+    block_ = std::move(kept_);
+    capacity_ = kept_capacity_;
+    size_ = kept_capacity_ = 0;
   }
 
  private:
@@ -70,6 +79,9 @@ class AppendBuffer {
   std::unique_ptr<uint8_t[]> block_;
   size_t size_ = 0;
   size_t capacity_ = 0;
+  size_t later_ = 0;  // the room of the next growth, which keeps the block it leaves
+  std::unique_ptr<uint8_t[]> kept_;
+  size_t kept_capacity_ = 0;
 };
 
 }  // namespace asn1::addon

@@ -166,6 +166,9 @@ class Flattener {
 // Octets of the head: the text encoding and the offset of the texts, a word each.
 constexpr size_t kHeadSize = 8;
 
+// The largest blocks the thread's storage keeps from program to program.
+constexpr size_t kKeptBlock = size_t{1} << 20;
+
 thread_local FlatStorage thread_storage;
 
 FlatStorage& free_storage(FlatStorage& own) {
@@ -181,24 +184,29 @@ ScannedText scanned(std::string_view value) { return {value, is_ascii_only(as_oc
 FlatProgram::FlatProgram(size_t size_hint)
     : storage_(free_storage(own_)), ops_(storage_.ops), texts_(storage_.texts) {
   // Operands add a few octets per value to the encoding's size; the slack
-  // spares a doubling (a full copy) of a program holding one large value.
-  // Texts (dotted OIDs, names) rarely outgrow half the encoding; room for
-  // them at the end of the operations lets finish() append without a copy.
+  // spares a doubling (a full copy) of most programs. Texts (dotted OIDs,
+  // names) rarely outgrow half the encoding; room for them at the end of the
+  // operations lets finish() append without a copy. Past the thread's kept
+  // block, that room is claimed only once the program outgrows the block:
+  // the bulk of a larger encoding may be one large value, made apart and
+  // never written into the program, and megabytes claimed but never written
+  // still move the allocator's heap, so that the next large value lands on
+  // fresh pages (a page fault every 4 KiB).
   const size_t texts_hint = size_hint / 2 + 64;
+  const size_t ops_hint = kHeadSize + size_hint + size_hint / 8 + 64 + texts_hint;
   ops_.clear();
   texts_.clear();
   storage_.made.clear();
   storage_.kept.clear();
-  ops_.reserve(kHeadSize + size_hint + size_hint / 8 + 64 + texts_hint);
+  ops_.reserve(std::min(ops_hint, kKeptBlock), ops_hint);
   ops_.claim(kHeadSize);
-  texts_.reserve(texts_hint);
+  texts_.reserve(std::min(texts_hint, kKeptBlock), texts_hint);
 }
 
 FlatProgram::~FlatProgram() {
   if (&storage_ != &thread_storage) return;
-  constexpr size_t kKept = size_t{1} << 20;
-  if (ops_.capacity() > kKept) ops_.release();
-  if (texts_.capacity() > kKept) texts_.release();
+  if (ops_.capacity() > kKeptBlock) ops_.release();
+  if (texts_.capacity() > kKeptBlock) texts_.release();
   storage_.made.clear();
   storage_.kept.clear();
   storage_.busy = false;

@@ -181,14 +181,16 @@ class DerBuffer {
   }
 
  private:
-  // n octets just before the output so far. Growing at least doubles what
-  // the block must hold, so the copies stay linear in the output and a large
-  // value leaves room for the headers around it. The block is not cleared:
-  // only what is written is ever read.
+  // n octets just before the output so far. Growing at least doubles the
+  // block, so the copies stay linear in the output; a large claim gets what
+  // it needs and room for the headers around it, not twice as much, since
+  // the room of a gap (a lent string's) is never written. The block is not
+  // cleared: only what is written is ever read.
   uint8_t* claim_front(size_t n) {
     if (start_ < n) {
       const size_t size = mark();
-      const size_t capacity = std::max({capacity_ * 2, (size + n) * 2, kFirstBlock});
+      const size_t needed = size + n;
+      const size_t capacity = std::max({capacity_ * 2, needed + std::min(needed, kHeadroom), kFirstBlock});
       std::unique_ptr<uint8_t[]> larger(new uint8_t[capacity]);
       const size_t new_start = capacity - size;
       if (size != 0) std::memcpy(larger.get() + new_start, block_.get() + start_, size);
@@ -204,6 +206,8 @@ class DerBuffer {
   // an allocation and a copy.
   static constexpr size_t kFirstBlock = 2048;
   static constexpr size_t kKeptBlock = size_t{1} << 20;
+  // Headers around a large value: far more than its nesting can add.
+  static constexpr size_t kHeadroom = size_t{64} << 10;
 
   std::unique_ptr<uint8_t[]> block_;  // the output is block_[start_, capacity_)
   size_t capacity_ = 0;

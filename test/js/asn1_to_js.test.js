@@ -222,6 +222,27 @@ test('large byte values of every kind are copies of their own', () => {
   assert.notStrictEqual(first[0].buffer, second[0].buffer);
 });
 
+// A program gets a few MiB of room at first, whatever the size of its
+// input: a tree of megabytes of small values grows both its operations and
+// its texts past that room, and every value still lands in its place.
+test('a tree of megabytes of small values decodes whole', () => {
+  const count = 150000;
+  const members = [];
+  const expected = [];
+  for (let i = 0; i < count; i++) {
+    const text = `value ${i}`;
+    members.push(Buffer.from([0x02, 0x03, 0x01, i >> 8 & 0xff, i & 0xff]), Buffer.from([0x0c, text.length]),
+      Buffer.from(text, 'latin1'), Buffer.from([0x06, 0x03, 0x2a, 0x03, i & 0x7f]));
+    expected.push(0x10000n + BigInt(i & 0xffff), str('utf8', text), oid(`1.2.3.${i & 0x7f}`));
+  }
+  const contents = Buffer.concat(members);
+  const length = Buffer.alloc(4);
+  length.writeUInt32BE(contents.length);
+  const input = Buffer.concat([hex('3084'), length, contents]);
+  assert.ok(input.length > 3 * 2 ** 20);
+  assert.deepStrictEqual(ASN1toJS(input), expected);
+});
+
 test('texts of any script in one tree decode as each does alone', () => {
   const tlv = (tag, contents) => Buffer.concat([Buffer.from([tag, contents.length]), contents]);
   const elements = [

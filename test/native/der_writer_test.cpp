@@ -308,6 +308,29 @@ TEST(DerWriter, DeepNestingAroundLargeOctets) {
   EXPECT_TRUE(std::equal(contents.begin(), contents.end(), out.end() - kContents));
 }
 
+// The writer goes last value first, so values before a large one are
+// written after it: 50000 NULLs, far more than headers need, outgrow the
+// room the block keeps in front of the large value and move it intact.
+TEST(DerWriter, ManyValuesBeforeLargeOctets) {
+  constexpr size_t kNulls = 50000;
+  constexpr size_t kContents = size_t{1} << 20;
+  Bytes contents(kContents);
+  for (size_t i = 0; i < kContents; ++i) contents[i] = static_cast<uint8_t>(i % 251);
+  std::vector<ASN1Data> members;
+  for (size_t i = 0; i < kNulls; ++i) members.push_back(null());
+  members.push_back(octets(contents));
+
+  auto encoded = encode_tree(ASN1Data{Array{std::move(members)}});
+  ASSERT_TRUE(encoded.ok());
+  const size_t length = 2 * kNulls + 5 + kContents;
+  Bytes expected = {0x30, 0x83, static_cast<uint8_t>(length >> 16), static_cast<uint8_t>(length >> 8),
+                    static_cast<uint8_t>(length)};
+  for (size_t i = 0; i < kNulls; ++i) expected.insert(expected.end(), {0x05, 0x00});
+  expected.insert(expected.end(), {0x04, 0x83, 0x10, 0x00, 0x00});
+  expected.insert(expected.end(), contents.begin(), contents.end());
+  EXPECT_EQ(*encoded, expected);
+}
+
 ASN1Data nested_arrays(size_t levels) {
   ASN1Data tree = null();
   for (size_t i = 0; i < levels; ++i) tree = seq(std::move(tree));

@@ -49,6 +49,34 @@ TEST(AppendBuffer, PadsOctetsToWholeWordsWithZeros) {
   }
 }
 
+// Room reserved in two steps: the first growth goes straight to the later
+// room with every octet written so far, and release() takes up the first
+// block again, so that a thread's kept block outlives one large program.
+TEST(AppendBuffer, GrowsToTheLaterRoomAndReleasesBackToTheFirstBlock) {
+  AppendBuffer buffer;
+  buffer.reserve(16, 10000);
+  ASSERT_EQ(buffer.capacity(), 16u);
+  const uint8_t* const first = buffer.data();
+  std::vector<uint8_t> expected;
+  for (uint8_t i = 0; i < 17; ++i) {
+    buffer.put(i);
+    expected.push_back(i);
+  }
+  EXPECT_EQ(buffer.capacity(), 10000u);
+  EXPECT_TRUE(std::ranges::equal(buffer.bytes(), expected));
+  // Later growths double as before.
+  buffer.append(std::vector<uint8_t>(10000, 7));
+  EXPECT_EQ(buffer.capacity(), 20000u);
+  buffer.release();
+  EXPECT_EQ(buffer.capacity(), 16u);
+  EXPECT_EQ(buffer.size(), 0u);
+  EXPECT_EQ(buffer.data(), first);
+  // Without a later room, releasing gives the block back whole.
+  buffer.reserve(16);
+  buffer.release();
+  EXPECT_EQ(buffer.capacity(), 0u);
+}
+
 // The scan reads words from both ends: a high octet at any place of a text
 // of any length is found, and nothing outside the text is read.
 TEST(ScannedText, FindsAHighOctetAtAnyPlace) {
