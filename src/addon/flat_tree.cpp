@@ -15,20 +15,18 @@
 namespace asn1::addon {
 namespace {
 
-// Integers within this bound travel as doubles and become BigInts in one step.
-constexpr uint64_t kSafeIntegerBound = uint64_t{1} << 53;
-
-// Larger integers travel as their words up to this many, as hexadecimal
-// text beyond (made from words, a BigInt costs a shift per word, on a
-// value that grows with each).
+// Integers travel as their words up to this many, as hexadecimal text
+// beyond (made from words, a BigInt costs a shift per word, on a value that
+// grows with each). A word becomes a BigInt in one typed-array read, which
+// costs less than BigInt() of a number.
 constexpr size_t kMaxIntegerWords = 2;
 
 // Byte values from this size on are made by the addon (see MadeBytes): a
 // call to make each costs about what copying this many octets twice does.
 constexpr size_t kMadeFrom = 4096;
 
-// The kind label of each named string type by tag, as label() finds it for
-// string_kind_of(tag), so that writing their string objects looks nothing up.
+// The kind label of each named string type by tag, as LabelledText finds it
+// for string_kind_of(tag), so that writing their string objects looks nothing up.
 constexpr std::array<uint8_t, kUniversalTags.size()> kStringKindLabels = [] {
   std::array<uint8_t, kUniversalTags.size()> labels{};
   for (uint32_t tag = 0; tag < labels.size(); ++tag) {
@@ -211,9 +209,8 @@ void FlatProgram::integer(const BigInt& value) { integer(value.is_negative(), va
 
 // Magnitude words least significant first, none for zero.
 void FlatProgram::integer(bool negative, std::span<const uint64_t> words) {
-  if (words.empty() || (words.size() == 1 && words[0] < kSafeIntegerBound)) {
-    double magnitude = words.empty() ? 0.0 : static_cast<double>(words[0]);
-    record(FlatOp::SafeInteger, negative ? -magnitude : magnitude);
+  if (words.empty()) {
+    record_head(head(FlatOp::WordInteger, 0, 1), uint64_t{0});
     return;
   }
   if (words.size() <= kMaxIntegerWords) {
@@ -283,12 +280,10 @@ void FlatProgram::utc_time(const DateTime& time) { record(FlatOp::Date, millis(t
 // The wall-clock year decides, as it does when the date is written again;
 // the Date is the UTC instant either way.
 void FlatProgram::generalized_time(const DateTime& time, int32_t offset) {
-  if (local_year_from_2050(time, offset)) {
+  if (local_year_from_2050(time, offset))
     op(FlatOp::Date);
-  } else {
-    record_head(head(FlatOp::DateObject, 1));
-    label("general");
-  }
+  else
+    label_record(FlatOp::DateObject, LabelledText("general"), true, 1);
   f64(millis(time));
 }
 
@@ -321,13 +316,15 @@ void FlatProgram::string_object(std::string_view kind, ScannedText value) {
 }
 
 void FlatProgram::string_object(uint32_t tag, ScannedText value) {
-  record(FlatOp::StringObject, kLabelText | kStringKindLabels[tag]);
+  record_head(head(FlatOp::StringObject, 0, 0, static_cast<uint8_t>(kStringKindLabels[tag] + 1)));
   text(value);
 }
 
 void FlatProgram::date_object(std::optional<std::string_view> kind, const DateTime& time) {
-  record_head(head(FlatOp::DateObject, kind.has_value()));
-  if (kind) label(*kind);
+  if (kind)
+    label_record(FlatOp::DateObject, LabelledText(*kind), false, 1);
+  else
+    op(FlatOp::DateObject);
   f64(millis(time));
 }
 
@@ -342,8 +339,7 @@ void FlatProgram::bit_string(std::optional<uint8_t> unused_bits, Bytes&& bits) {
 }
 
 void FlatProgram::context(std::string_view kind, uint32_t tag) {
-  op(FlatOp::Context);
-  label(kind);
+  label_record(FlatOp::Context, LabelledText(kind));
   u32(tag);
 }
 
