@@ -299,12 +299,13 @@ Result<void> FlatProgram::set(LabelledText name, uint32_t tag, ScannedText value
   if (!is_named_string_tag(tag)) return ErrorKind::UnknownStringFormat;
   // The string types are numbered by their tags.
   const auto type = static_cast<StringType>(tag);
-  label_record(FlatOp::Set, name, true);
   // Whether the value is ASCII rules out the UTF-8 type or the IA5 one
   // before any printable test.
   const bool ruled_out = value.ascii() ? type == StringType::Utf8 : type == StringType::Ia5;
-  if (!ruled_out && natural_string_type(value.value(), value.ascii()) == type)
-    plain_text(value);
+  const bool plain = !ruled_out && natural_string_type(value.value(), value.ascii()) == type;
+  label_record(FlatOp::Set, name, true, plain);
+  if (plain)
+    text(value);
   else
     string_object(tag, value);
   return {};

@@ -47,7 +47,8 @@ enum class FlatOp : uint8_t {
   Date,          // f64 milliseconds
   DateObject,    // first: has kind; [labelled kind], f64 milliseconds
   Oid,           // labelled identifier
-  Set,           // labelled identifier, then the value (Text or StringObject)
+  Set,           // first: plain; labelled identifier, then the value: a text when plain (the most
+                 // common naming attribute, in one operation), else a StringObject
   BitString,     // first: has count, second: count; then the bits (Buffer or Made)
   Struct,        // u32 count, then the elements
   Context,       // labelled kind, u32 tag, then the contained value

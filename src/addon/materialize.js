@@ -176,7 +176,7 @@
       case FlatOp.Oid: return { type: 'oid', oid: named ?? text() };
       case FlatOp.Set: {
         const oid = named ?? text();
-        return { type: 'set', name: { type: 'oid', oid }, value: value() };
+        return { type: 'set', name: { type: 'oid', oid }, value: first === 1 ? text() : value() };
       }
       case FlatOp.BitString: {
         const bits = value();
