@@ -99,7 +99,12 @@ class Flattener {
     out_.array_buffer(s.value, keep_);
     return {};
   }
-  Result<void> put(const Array& array, size_t depth) { return children(FlatOp::Array, array.items, depth); }
+  Result<void> put(const Array& array, size_t depth) {
+    const size_t at = out_.open_array();
+    for (const auto& item : array.items) ASN1_TRY(node(item, depth + 1));
+    out_.close_array(at, static_cast<uint32_t>(array.items.size()));
+    return {};
+  }
   Result<void> put(const UtcTime& time, size_t) {
     out_.utc_time(time.value);
     return {};
@@ -342,6 +347,30 @@ void FlatProgram::bit_string(std::optional<uint8_t> unused_bits, Bytes&& bits) {
 void FlatProgram::context(std::string_view kind, uint32_t tag) {
   label_record(FlatOp::Context, LabelledText(kind));
   u32(tag);
+}
+
+void FlatProgram::close_array(size_t at, uint32_t count) {
+  std::memcpy(ops_.data() + at, &count, sizeof count);
+  if (count != 2) return;
+  // The identifier's operand, when it is no label, is a text's length: an
+  // identifier is ASCII, never octets in place.
+  constexpr size_t kWord = sizeof(uint32_t);
+  const size_t elements = at + kWord;
+  uint32_t words[3];
+  const size_t size = ops_.size() - elements;
+  if (size > sizeof words) return;
+  std::memcpy(words, ops_.data() + elements, size);
+  const uint32_t oid = words[0];
+  if ((oid & 0xFF) != static_cast<uint32_t>(FlatOp::Oid)) return;
+  const size_t oid_words = (oid >> 24) != 0 ? 1 : 2;
+  if (size != (oid_words + 1) * kWord || words[oid_words] != head(FlatOp::Null)) return;
+  // The Array's head and count, then the identifier's word and operand.
+  ops_.truncate(at - kWord);
+  const uint32_t fused = (oid & ~uint32_t{0xFF}) | static_cast<uint32_t>(FlatOp::OidNull);
+  if (oid_words == 1)
+    record_head(fused);
+  else
+    record_head(fused, words[1]);
 }
 
 void FlatProgram::rewind(Mark at) {

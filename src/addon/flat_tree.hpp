@@ -53,6 +53,8 @@ enum class FlatOp : uint8_t {
   Struct,        // u32 count, then the elements
   Context,       // labelled kind, u32 tag, then the contained value
   Made,          // u32 index: a Buffer or ArrayBuffer the addon made from the octets beforehand
+  OidNull,       // labelled identifier: [{ type: "oid", oid }, null], the Array of an AlgorithmIdentifier
+                 // without parameters, as one operation
 };
 
 // How the concatenated texts are decoded: Latin-1 is exact (and cheaper) for
@@ -190,12 +192,14 @@ class FlatProgram {
   void open(FlatOp code, uint32_t count) { record(code, count); }
   void context(std::string_view kind, uint32_t tag);
   // An Array whose count is written once its elements are: the place to
-  // give to set_count.
+  // give to close_array.
   size_t open_array() {
     record(FlatOp::Array, uint32_t{0});
     return ops_.size() - sizeof(uint32_t);
   }
-  void set_count(size_t at, uint32_t count) { std::memcpy(ops_.data() + at, &count, sizeof count); }
+  // Writes the count of the Array opened at `at`, its elements written
+  // since; an identifier and a NULL become one OidNull.
+  void close_array(size_t at, uint32_t count);
 
   // How far the program is written, to go back to with rewind(): a decoder
   // that learns only after writing part of a value that the value is

@@ -198,6 +198,7 @@
         const tag = u32();
         return { type: 'context', kind, value: tag, contains: value() };
       }
+      case FlatOp.OidNull: return [{ type: 'oid', oid: named ?? text() }, null];
       case FlatOp.Made: {
         const index = u32();
         if (made === undefined || !(index < made.length)) corrupt();
