@@ -351,26 +351,52 @@ void FlatProgram::context(std::string_view kind, uint32_t tag) {
 
 void FlatProgram::close_array(size_t at, uint32_t count) {
   std::memcpy(ops_.data() + at, &count, sizeof count);
-  if (count != 2) return;
-  // The identifier's operand, when it is no label, is a text's length: an
-  // identifier is ASCII, never octets in place.
+  if (count == 2 || count == 3) fold_identified(at - sizeof count, count);
+}
+
+// The Array's two words and its elements' heads go; the identifier's label
+// or operand (a text's length: an identifier is ASCII, never octets in
+// place) and the octets' length and octets stay, moved up.
+void FlatProgram::fold_identified(size_t array_at, uint32_t count) {
   constexpr size_t kWord = sizeof(uint32_t);
-  const size_t elements = at + kWord;
-  uint32_t words[3];
-  const size_t size = ops_.size() - elements;
-  if (size > sizeof words) return;
-  std::memcpy(words, ops_.data() + elements, size);
-  const uint32_t oid = words[0];
+  uint8_t* const ops = ops_.data();
+  const size_t end = ops_.size();
+  const auto word_at = [&](size_t at) {
+    uint32_t word;
+    std::memcpy(&word, ops + at, kWord);
+    return word;
+  };
+  size_t at = array_at + 2 * kWord;
+  if (end < at + 2 * kWord) return;
+  const uint32_t oid = word_at(at);
   if ((oid & 0xFF) != static_cast<uint32_t>(FlatOp::Oid)) return;
-  const size_t oid_words = (oid >> 24) != 0 ? 1 : 2;
-  if (size != (oid_words + 1) * kWord || words[oid_words] != head(FlatOp::Null)) return;
-  // The Array's head and count, then the identifier's word and operand.
-  ops_.truncate(at - kWord);
-  const uint32_t fused = (oid & ~uint32_t{0xFF}) | static_cast<uint32_t>(FlatOp::OidNull);
-  if (oid_words == 1)
-    record_head(fused);
-  else
-    record_head(fused, words[1]);
+  const size_t oid_size = (oid >> 24) != 0 ? kWord : 2 * kWord;
+  at += oid_size;
+  if (end < at + kWord) return;
+  FlatOp fused = FlatOp::OidNull;
+  uint8_t critical = 0;
+  size_t tail = end;
+  if (count != 2 || word_at(at) != head(FlatOp::Null) || at + kWord != end) {
+    if (count == 3) {
+      if (word_at(at) != head(FlatOp::True)) return;
+      critical = 1;
+      at += kWord;
+    }
+    if (end < at + 2 * kWord || word_at(at) != head(FlatOp::Buffer)) return;
+    const uint32_t length = word_at(at + kWord);
+    if (end - at != 2 * kWord + ((size_t{length} + 3) & ~size_t{3})) return;
+    fused = FlatOp::Extension;
+    tail = at + kWord;
+  }
+  const uint32_t fused_head = (oid & 0xFF000000) | head(fused, critical);
+  std::memcpy(ops + array_at, &fused_head, kWord);
+  size_t out = array_at + kWord;
+  if (oid_size == 2 * kWord) {
+    std::memmove(ops + out, ops + array_at + 3 * kWord, kWord);
+    out += kWord;
+  }
+  std::memmove(ops + out, ops + tail, end - tail);
+  ops_.truncate(out + (end - tail));
 }
 
 void FlatProgram::rewind(Mark at) {

@@ -55,6 +55,9 @@ enum class FlatOp : uint8_t {
   Made,          // u32 index: a Buffer or ArrayBuffer the addon made from the octets beforehand
   OidNull,       // labelled identifier: [{ type: "oid", oid }, null], the Array of an AlgorithmIdentifier
                  // without parameters, as one operation
+  Extension,     // first: critical; labelled identifier, u32 length, octets: [{ type: "oid", oid },
+                 // true, Buffer], or without true when not critical, the Array of an extension as one
+                 // operation
 };
 
 // How the concatenated texts are decoded: Latin-1 is exact (and cheaper) for
@@ -198,7 +201,8 @@ class FlatProgram {
     return ops_.size() - sizeof(uint32_t);
   }
   // Writes the count of the Array opened at `at`, its elements written
-  // since; an identifier and a NULL become one OidNull.
+  // since; an identifier and a NULL become one OidNull, an identifier, an
+  // optional TRUE and octets one Extension.
   void close_array(size_t at, uint32_t count);
 
   // How far the program is written, to go back to with rewind(): a decoder
@@ -297,6 +301,9 @@ class FlatProgram {
   static double millis(const DateTime& time);
   void bytes(FlatOp code, std::span<const uint8_t> octets, Keep keep);
   void made(FlatOp code, std::span<const uint8_t> octets);
+  // Folds the Array of `count` elements at `array_at`, ending the
+  // operations, into one OidNull or Extension when it has their shape.
+  void fold_identified(size_t array_at, uint32_t count);
 
   FlatStorage own_;
   FlatStorage& storage_;

@@ -199,6 +199,10 @@
         return { type: 'context', kind, value: tag, contains: value() };
       }
       case FlatOp.OidNull: return [{ type: 'oid', oid: named ?? text() }, null];
+      case FlatOp.Extension: {
+        const id = { type: 'oid', oid: named ?? text() };
+        return first === 1 ? [id, true, octets()] : [id, octets()];
+      }
       case FlatOp.Made: {
         const index = u32();
         if (made === undefined || !(index < made.length)) corrupt();
