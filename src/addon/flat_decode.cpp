@@ -320,7 +320,7 @@ class OnePass {
         if (!items.next(element)) return not_split(undo, items.rest());
       return decoded;
     }
-    out_.set_count(count_at, count);
+    out_.close_array(count_at, count);
     return {};
   }
 

@@ -15,20 +15,18 @@
 namespace asn1::addon {
 namespace {
 
-// Integers within this bound travel as doubles and become BigInts in one step.
-constexpr uint64_t kSafeIntegerBound = uint64_t{1} << 53;
-
-// Larger integers travel as their words up to this many, as hexadecimal
-// text beyond (made from words, a BigInt costs a shift per word, on a
-// value that grows with each).
+// Integers travel as their words up to this many, as hexadecimal text
+// beyond (made from words, a BigInt costs a shift per word, on a value that
+// grows with each). A word becomes a BigInt in one typed-array read, which
+// costs less than BigInt() of a number.
 constexpr size_t kMaxIntegerWords = 2;
 
 // Byte values from this size on are made by the addon (see MadeBytes): a
 // call to make each costs about what copying this many octets twice does.
 constexpr size_t kMadeFrom = 4096;
 
-// The index of a text that is a label, found when compiling, as label()
-// finds it when writing.
+// The index of a text that is a label, found when compiling, as
+// LabelledText finds it when writing.
 constexpr uint8_t label_index(std::string_view text) {
   const auto at = std::find(std::begin(kFlatLabels), std::end(kFlatLabels), text);
   if (at == std::end(kFlatLabels)) throw "the text is a label";
@@ -108,7 +106,12 @@ class Flattener {
     out_.array_buffer(s.value, keep_);
     return {};
   }
-  Result<void> put(const Array& array, size_t depth) { return children(FlatOp::Array, array.items, depth); }
+  Result<void> put(const Array& array, size_t depth) {
+    const size_t at = out_.open_array();
+    for (const auto& item : array.items) ASN1_TRY(node(item, depth + 1));
+    out_.close_array(at, static_cast<uint32_t>(array.items.size()));
+    return {};
+  }
   Result<void> put(const UtcTime& time, size_t) {
     out_.utc_time(time.value);
     return {};
@@ -226,9 +229,8 @@ void FlatProgram::integer(const BigInt& value) { integer(value.is_negative(), va
 
 // Magnitude words least significant first, none for zero.
 void FlatProgram::integer(bool negative, std::span<const uint64_t> words) {
-  if (words.empty() || (words.size() == 1 && words[0] < kSafeIntegerBound)) {
-    double magnitude = words.empty() ? 0.0 : static_cast<double>(words[0]);
-    record(FlatOp::SafeInteger, negative ? -magnitude : magnitude);
+  if (words.empty()) {
+    record_head(head(FlatOp::WordInteger, 0, 1), uint64_t{0});
     return;
   }
   if (words.size() <= kMaxIntegerWords) {
@@ -298,12 +300,10 @@ void FlatProgram::utc_time(const DateTime& time) { record(FlatOp::Date, millis(t
 // The wall-clock year decides, as it does when the date is written again;
 // the Date is the UTC instant either way.
 void FlatProgram::generalized_time(const DateTime& time, int32_t offset) {
-  if (local_year_from_2050(time, offset)) {
+  if (local_year_from_2050(time, offset))
     op(FlatOp::Date);
-  } else {
-    record_head(head(FlatOp::DateObject, 1));
-    label("general");
-  }
+  else
+    label_record(FlatOp::DateObject, LabelledText("general"), true, 1);
   f64(millis(time));
 }
 
@@ -319,12 +319,13 @@ Result<void> FlatProgram::set(const LabelledText& name, uint32_t tag, ScannedTex
   if (!is_named_string_tag(tag)) return ErrorKind::UnknownStringFormat;
   // The string types are numbered by their tags.
   const auto type = static_cast<StringType>(tag);
-  label_record(FlatOp::Set, name, true);
   // Whether the value is ASCII rules out the UTF-8 type or the IA5 one
   // before any printable test.
   const bool ruled_out = value.ascii() ? type == StringType::Utf8 : type == StringType::Ia5;
-  if (!ruled_out && natural_string_type(value.value(), value.ascii()) == type)
-    plain_text(value);
+  const bool plain = !ruled_out && natural_string_type(value.value(), value.ascii()) == type;
+  label_record(FlatOp::Set, name, true, plain);
+  if (plain)
+    text(value);
   else
     string_object(tag, value);
   return {};
@@ -336,13 +337,15 @@ void FlatProgram::string_object(std::string_view kind, ScannedText value) {
 }
 
 void FlatProgram::string_object(uint32_t tag, ScannedText value) {
-  record(FlatOp::StringObject, kLabelText | kStringKindLabels[tag]);
+  record_head(labelled_head(FlatOp::StringObject, kStringKindLabels[tag]));
   text(value);
 }
 
 void FlatProgram::date_object(std::optional<std::string_view> kind, const DateTime& time) {
-  record_head(head(FlatOp::DateObject, kind.has_value()));
-  if (kind) label(*kind);
+  if (kind)
+    label_record(FlatOp::DateObject, LabelledText(*kind), false, 1);
+  else
+    op(FlatOp::DateObject);
   f64(millis(time));
 }
 
@@ -357,13 +360,62 @@ void FlatProgram::bit_string(std::optional<uint8_t> unused_bits, Bytes&& bits) {
 }
 
 void FlatProgram::context(std::string_view kind, uint32_t tag) {
-  op(FlatOp::Context);
-  label(kind);
+  label_record(FlatOp::Context, LabelledText(kind));
   u32(tag);
 }
 
 void FlatProgram::context(bool is_explicit, uint32_t tag) {
-  record(FlatOp::Context, kLabelText | (is_explicit ? kExplicitLabel : kImplicitLabel), tag);
+  record_head(labelled_head(FlatOp::Context, is_explicit ? kExplicitLabel : kImplicitLabel), tag);
+}
+
+void FlatProgram::close_array(size_t at, uint32_t count) {
+  std::memcpy(ops_.data() + at, &count, sizeof count);
+  if (count == 2 || count == 3) fold_identified(at - sizeof count, count);
+}
+
+// The Array's two words and its elements' heads go; the identifier's label
+// or operand (a text's length: an identifier is ASCII, never octets in
+// place) and the octets' length and octets stay, moved up.
+void FlatProgram::fold_identified(size_t array_at, uint32_t count) {
+  constexpr size_t kWord = sizeof(uint32_t);
+  uint8_t* const ops = ops_.data();
+  const size_t end = ops_.size();
+  const auto word_at = [&](size_t at) {
+    uint32_t word;
+    std::memcpy(&word, ops + at, kWord);
+    return word;
+  };
+  size_t at = array_at + 2 * kWord;
+  if (end < at + 2 * kWord) return;
+  const uint32_t oid = word_at(at);
+  if ((oid & 0xFF) != static_cast<uint32_t>(FlatOp::Oid)) return;
+  const size_t oid_size = (oid >> 24) != 0 ? kWord : 2 * kWord;
+  at += oid_size;
+  if (end < at + kWord) return;
+  FlatOp fused = FlatOp::OidNull;
+  uint8_t critical = 0;
+  size_t tail = end;
+  if (count != 2 || word_at(at) != head(FlatOp::Null) || at + kWord != end) {
+    if (count == 3) {
+      if (word_at(at) != head(FlatOp::True)) return;
+      critical = 1;
+      at += kWord;
+    }
+    if (end < at + 2 * kWord || word_at(at) != head(FlatOp::Buffer)) return;
+    const uint32_t length = word_at(at + kWord);
+    if (end - at != 2 * kWord + ((size_t{length} + 3) & ~size_t{3})) return;
+    fused = FlatOp::Extension;
+    tail = at + kWord;
+  }
+  const uint32_t fused_head = (oid & 0xFF000000) | head(fused, critical);
+  std::memcpy(ops + array_at, &fused_head, kWord);
+  size_t out = array_at + kWord;
+  if (oid_size == 2 * kWord) {
+    std::memmove(ops + out, ops + array_at + 3 * kWord, kWord);
+    out += kWord;
+  }
+  std::memmove(ops + out, ops + tail, end - tail);
+  ops_.truncate(out + (end - tail));
 }
 
 void FlatProgram::rewind(Mark at) {

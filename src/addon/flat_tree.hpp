@@ -24,34 +24,40 @@ namespace asn1::addon {
 // lengths and counts are unsigned 32-bit, numbers are 64-bit doubles (two
 // words, low first). A text operand is its length in UTF-16 code units: the
 // texts themselves follow the operations, concatenated; the addon makes them
-// one string, and the materialiser cuts them out of it in order. A label
-// (flat_labels.hpp) is its index with bit 30 set instead; no text cut out
-// is that long (V8 makes no string of 2^30 units, so the texts' string
-// fails first). A text that is not well-formed UTF-8 stays in place
-// instead: its octet count with the top bit set, then its octets. Octets in
-// place are padded with zeros to a whole word.
+// one string, and the materialiser cuts them out of it in order. A text
+// that is not well-formed UTF-8 stays in place instead: its octet count
+// with the top bit set, then its octets. Octets in place are padded with
+// zeros to a whole word. An operation's first text (marked "labelled") may
+// be a label (flat_labels.hpp): its index plus one in the top octet of the
+// operation's word, which is zero when the text is an operand instead, so
+// that the texts most values carry cost no operand and no cut.
 enum class FlatOp : uint8_t {
   Null,          //
   Undefined,     //
   True,          //
   False,         //
-  SafeInteger,   // f64: a BigInt of an integer within 2^53
-  WordInteger,   // first: negative, second: count; count u64 words (each as two words, low first), most
-                 // significant first
+  WordInteger,   // first: negative, second: count (at least one); count u64 words (each as two words,
+                 // low first), most significant first
   HexInteger,    // first: negative; text: hexadecimal magnitude
   Text,          // text: a plain string
-  StringObject,  // text kind, text value: { type: "string", kind, value }
+  StringObject,  // labelled kind, text value: { type: "string", kind, value }
   Buffer,        // u32 length, octets
   ArrayBuffer,   // u32 length, octets
   Array,         // u32 count, then the elements
   Date,          // f64 milliseconds
-  DateObject,    // first: has kind; [text kind], f64 milliseconds
-  Oid,           // text
-  Set,           // text oid, then the value (Text or StringObject)
+  DateObject,    // first: has kind; [labelled kind], f64 milliseconds
+  Oid,           // labelled identifier
+  Set,           // first: plain; labelled identifier, then the value: a text when plain (the most
+                 // common naming attribute, in one operation), else a StringObject
   BitString,     // first: has count, second: count; then the bits (Buffer or Made)
   Struct,        // u32 count, then the elements
-  Context,       // text kind, u32 tag, then the contained value
+  Context,       // labelled kind, u32 tag, then the contained value
   Made,          // u32 index: a Buffer or ArrayBuffer the addon made from the octets beforehand
+  OidNull,       // labelled identifier: [{ type: "oid", oid }, null], the Array of an AlgorithmIdentifier
+                 // without parameters, as one operation
+  Extension,     // first: critical; labelled identifier, u32 length, octets: [{ type: "oid", oid },
+                 // true, Buffer], or without true when not critical, the Array of an extension as one
+                 // operation
 };
 
 // How the concatenated texts are decoded: Latin-1 is exact (and cheaper) for
@@ -177,7 +183,7 @@ class FlatProgram {
   // usual case, is written inline; a text out of line.
   void oid(LabelledText text) {
     if (text.label != LabelledText::kNoLabel)
-      record(FlatOp::Oid, kLabelText | text.label);
+      record_head(labelled_head(FlatOp::Oid, text.label));
     else
       oid_text(text.text);
   }
@@ -197,12 +203,15 @@ class FlatProgram {
   // The same for the explicit kind or the implicit one, whose labels it names.
   void context(bool is_explicit, uint32_t tag);
   // An Array whose count is written once its elements are: the place to
-  // give to set_count.
+  // give to close_array.
   size_t open_array() {
     record(FlatOp::Array, uint32_t{0});
     return ops_.size() - sizeof(uint32_t);
   }
-  void set_count(size_t at, uint32_t count) { std::memcpy(ops_.data() + at, &count, sizeof count); }
+  // Writes the count of the Array opened at `at`, its elements written
+  // since; an identifier and a NULL become one OidNull, an identifier, an
+  // optional TRUE and octets one Extension.
+  void close_array(size_t at, uint32_t count);
 
   // How far the program is written, to go back to with rewind(): a decoder
   // that learns only after writing part of a value that the value is
@@ -231,9 +240,15 @@ class FlatProgram {
   std::span<const MadeBytes> made() const { return storage_.made; }
 
  private:
-  // An operation's first word: its code, with its octet operands above it.
-  static uint32_t head(FlatOp code, uint8_t first = 0, uint8_t second = 0) {
-    return static_cast<uint32_t>(code) | uint32_t{first} << 8 | uint32_t{second} << 16;
+  // An operation's first word: its code, with its octet operands above it
+  // and the label of its first text at the top.
+  static uint32_t head(FlatOp code, uint8_t first = 0, uint8_t second = 0, uint8_t label = 0) {
+    return static_cast<uint32_t>(code) | uint32_t{first} << 8 | uint32_t{second} << 16 |
+           uint32_t{label} << 24;
+  }
+  // The same with label number `label` (flat_labels.hpp) at the top.
+  static uint32_t labelled_head(FlatOp code, size_t label, uint8_t first = 0) {
+    return head(code, first, 0, static_cast<uint8_t>(label + 1));
   }
   void op(FlatOp code) { u32(head(code)); }
   void u32(uint32_t value) { raw(value); }
@@ -266,26 +281,19 @@ class FlatProgram {
     text_octets(value, operand);
   }
   // An operation whose only operand is a text.
-  void text_record(FlatOp code, ScannedText value) {
+  void text_record(FlatOp code, ScannedText value, uint8_t first = 0) {
     const uint32_t operand = text_operand(value);
-    record(code, operand);
+    record_head(head(code, first), operand);
     text_octets(value, operand);
   }
-  // A text that is often a label (a kind, an identifier): its index when
-  // it is one.
-  void label(std::string_view value) {
-    const LabelledText labelled(value);
-    if (labelled.label != LabelledText::kNoLabel)
-      u32(kLabelText | labelled.label);
-    else
-      text(value);
-  }
-  // An operation whose only operand is such a text, `ascii` when known to be.
-  void label_record(FlatOp code, const LabelledText& value, bool ascii = false) {
+  // An operation whose first text is often a label (a kind, an identifier):
+  // the label in its head when it is one, else the text as its operand,
+  // `ascii` when known to be.
+  void label_record(FlatOp code, const LabelledText& value, bool ascii = false, uint8_t first = 0) {
     if (value.label != LabelledText::kNoLabel)
-      record(code, kLabelText | value.label);
+      record_head(labelled_head(code, value.label, first));
     else
-      text_record(code, ascii ? ScannedText{value.text, true} : scanned(value.text));
+      text_record(code, ascii ? ScannedText{value.text, true} : scanned(value.text), first);
   }
   // A text operand: its length in UTF-16 code units, or its octet count
   // marked with kInlineText when it is not well-formed UTF-8.
@@ -301,12 +309,14 @@ class FlatProgram {
       texts_.append(as_octets(value.value()));
   }
   static constexpr uint32_t kInlineText = uint32_t{1} << 31;
-  static constexpr uint32_t kLabelText = uint32_t{1} << 30;
   // A string object of a named string type (universal tag `tag`), whose kind is a label.
   void string_object(uint32_t tag, ScannedText value);
   static double millis(const DateTime& time);
   void bytes(FlatOp code, std::span<const uint8_t> octets, Keep keep);
   void made(FlatOp code, std::span<const uint8_t> octets);
+  // Folds the Array of `count` elements at `array_at`, ending the
+  // operations, into one OidNull or Extension when it has their shape.
+  void fold_identified(size_t array_at, uint32_t count);
 
   FlatStorage own_;
   FlatStorage& storage_;

@@ -25,11 +25,11 @@
   const NativeArray = Array;
   const NativeError = Error;
   const kHandCopyLimit = 32;
-  // Text operands at or past these are a label's index, or octets in place.
-  const kLabelText = 0x40000000;
+  // Text operands at or past this are octets in place.
   const kInlineText = 0x80000000;
   // The labels that the program names by index (flat_labels.hpp).
   const labels = FlatLabels;
+  const labelCount = labels.length;
   // The head: the text encoding and the end of the operations, a word each.
   const kHeadWords = 2;
   // A double is read as its two words (low first, as the addon writes them)
@@ -89,12 +89,7 @@
   }
   function text() {
     const length = u32();
-    if (length >= kLabelText) {
-      if (length < kInlineText) {
-        const index = length - kLabelText;
-        if (!(index < labels.length)) corrupt();
-        return labels[index];
-      }
+    if (length >= kInlineText) {
       // Not well-formed UTF-8: its octets stay in place, decoded alone.
       const start = inPlace(length - kInlineText);
       return utf8Slice(program, start, start + (length - kInlineText));
@@ -132,14 +127,18 @@
 
   function value() {
     const head = u32();
-    // The code, and the octet operands above it.
-    const first = (head >>> 8) & 0xFF, second = (head >>> 16) & 0xFF;
+    // The code, the octet operands above it, and the label at the top (one
+    // past its index): an operation's first text, unless that is the next
+    // text (`named ?? text()`). Read here, at one place, rather than by a
+    // call in each operation that has one.
+    const first = (head >>> 8) & 0xFF, second = (head >>> 16) & 0xFF, label = head >>> 24;
+    if (label > labelCount) corrupt();
+    const named = label !== 0 ? labels[label - 1] : undefined;
     switch (head & 0xFF) {
       case FlatOp.Null: return null;
       case FlatOp.Undefined: return undefined;
       case FlatOp.True: return true;
       case FlatOp.False: return false;
-      case FlatOp.SafeInteger: return NativeBigInt(f64());
       case FlatOp.WordInteger: {
         const negative = first === 1;
         const count = second;
@@ -155,7 +154,7 @@
       }
       case FlatOp.Text: return text();
       case FlatOp.StringObject: {
-        const kind = text();
+        const kind = named ?? text();
         return { type: 'string', kind, value: text() };
       }
       case FlatOp.Buffer: return octets();
@@ -169,15 +168,15 @@
       case FlatOp.Date: return new NativeDate(f64());
       case FlatOp.DateObject: {
         if (first === 1) {
-          const kind = text();
+          const kind = named ?? text();
           return { type: 'date', kind, date: new NativeDate(f64()) };
         }
         return { type: 'date', date: new NativeDate(f64()) };
       }
-      case FlatOp.Oid: return { type: 'oid', oid: text() };
+      case FlatOp.Oid: return { type: 'oid', oid: named ?? text() };
       case FlatOp.Set: {
-        const oid = text();
-        return { type: 'set', name: { type: 'oid', oid }, value: value() };
+        const oid = named ?? text();
+        return { type: 'set', name: { type: 'oid', oid }, value: first === 1 ? text() : value() };
       }
       case FlatOp.BitString: {
         const bits = value();
@@ -195,9 +194,14 @@
         return { type: 'struct', fieldNames, value: values };
       }
       case FlatOp.Context: {
-        const kind = text();
+        const kind = named ?? text();
         const tag = u32();
         return { type: 'context', kind, value: tag, contains: value() };
+      }
+      case FlatOp.OidNull: return [{ type: 'oid', oid: named ?? text() }, null];
+      case FlatOp.Extension: {
+        const id = { type: 'oid', oid: named ?? text() };
+        return first === 1 ? [id, true, octets()] : [id, octets()];
       }
       case FlatOp.Made: {
         const index = u32();
