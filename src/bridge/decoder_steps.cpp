@@ -78,9 +78,11 @@ Result<void> walk_array(const RecordView& record, addon::FlatProgram& out) {
   ASN1_TRY_ASSIGN(const SequenceContents sequence, sequence_contents(record.data));
   Nesting nesting;
   NestingLevel sequence_level(nesting);
-  out.open(addon::FlatOp::Array, static_cast<uint32_t>(sequence.count));
+  // Closed as every Array is, so that it folds as the one pass would fold it.
+  const size_t count_at = out.open_array();
   BerReader items(sequence.contents);
   for (Tlv item; items.next(item);) ASN1_TRY(addon::decode_flat(classify_view(item.whole), nesting, out));
+  out.close_array(count_at, static_cast<uint32_t>(sequence.count));
   return {};
 }
 
