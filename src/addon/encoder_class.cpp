@@ -120,10 +120,10 @@ napi_value to_base64(napi_env env, napi_callback_info info) {
   return js::entry_point(env, [&]() -> Result<napi_value> {
     ASN1_TRY_ASSIGN(auto call, js::read_call<0>(env, info));
     return with_encoded_self(env, call.self, [&](std::span<const std::span<const uint8_t>> pieces) {
-      if (pieces.size() == 1) return js::make_string(env, base64_encode(pieces[0]));
+      if (pieces.size() == 1) return js::make_ascii_string(env, base64_encode(pieces[0]));
       Bytes der(joined_size(pieces));
       join(pieces, der.data());
-      return js::make_string(env, base64_encode(der));
+      return js::make_ascii_string(env, base64_encode(der));
     });
   });
 }

@@ -23,6 +23,14 @@ constexpr std::array<uint8_t, 256> make_base64_values() {
 }
 constexpr std::array<uint8_t, 256> kBase64Values = make_base64_values();
 
+// The two characters of each 12 bits, so that three octets take two
+// lookups: the first character in the first octet of the pair.
+constexpr std::array<std::array<char, 2>, 4096> kBase64Pairs = [] {
+  std::array<std::array<char, 2>, 4096> pairs{};
+  for (size_t i = 0; i < pairs.size(); ++i) pairs[i] = {kBase64Alphabet[i >> 6], kBase64Alphabet[i & 0x3F]};
+  return pairs;
+}();
+
 constexpr int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -135,20 +143,25 @@ Result<Bytes> base64_decode(std::string_view text) {
 }
 
 std::string base64_encode(std::span<const uint8_t> bytes) {
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
-    const uint32_t group = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-    for (int shift = 18; shift >= 0; shift -= 6) out.push_back(kBase64Alphabet[(group >> shift) & 0x3F]);
+  std::string out((bytes.size() + 2) / 3 * 4, '=');
+  // Through pointers of their own: a character stored through the string
+  // could change its data pointer as far as the compiler knows, which would
+  // be loaded again for the next.
+  const uint8_t* in = bytes.data();
+  const uint8_t* const whole_end = in + bytes.size() / 3 * 3;
+  char* at = out.data();
+  for (; in != whole_end; in += 3, at += 4) {
+    const uint32_t group = uint32_t{in[0]} << 16 | uint32_t{in[1]} << 8 | in[2];
+    std::memcpy(at, kBase64Pairs[group >> 12].data(), 2);
+    std::memcpy(at + 2, kBase64Pairs[group & 0xFFF].data(), 2);
   }
-  const size_t left = bytes.size() - i;
+  // The last one or two octets, padded: the '=' are in place already.
+  const size_t left = bytes.size() % 3;
   if (left > 0) {
-    const uint32_t group = (bytes[i] << 16) | (left == 2 ? bytes[i + 1] << 8 : 0);
-    out.push_back(kBase64Alphabet[(group >> 18) & 0x3F]);
-    out.push_back(kBase64Alphabet[(group >> 12) & 0x3F]);
-    out.push_back(left == 2 ? kBase64Alphabet[(group >> 6) & 0x3F] : '=');
-    out.push_back('=');
+    const uint32_t group = uint32_t{in[0]} << 16 | (left == 2 ? uint32_t{in[1]} << 8 : 0);
+    at[0] = kBase64Alphabet[group >> 18];
+    at[1] = kBase64Alphabet[(group >> 12) & 0x3F];
+    if (left == 2) at[2] = kBase64Alphabet[(group >> 6) & 0x3F];
   }
   return out;
 }

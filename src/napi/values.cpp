@@ -164,6 +164,10 @@ Result<napi_value> make_latin1_string(napi_env env, std::span<const uint8_t> byt
                               env, reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
+Result<napi_value> make_ascii_string(napi_env env, std::string_view text) {
+  return make_latin1_string(env, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+}
+
 Result<napi_value> make_int64(napi_env env, int64_t value) {
   return call_out<napi_value>("Failed to convert a 64-bit integer into a JavaScript number",
                               napi_create_int64, env, value);

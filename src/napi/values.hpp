@@ -97,6 +97,8 @@ template <typename Fill>
 [[nodiscard]] Result<napi_value> make_string(napi_env env, std::string_view text);
 // A one-byte string whose characters are the octets.
 [[nodiscard]] Result<napi_value> make_latin1_string(napi_env env, std::span<const uint8_t> bytes);
+// ASCII text as a one-byte string, which V8 copies without decoding it.
+[[nodiscard]] Result<napi_value> make_ascii_string(napi_env env, std::string_view text);
 [[nodiscard]] Result<napi_value> make_int64(napi_env env, int64_t value);
 [[nodiscard]] Result<napi_value> make_uint32(napi_env env, uint32_t value);
 [[nodiscard]] Result<napi_value> make_bool(napi_env env, bool value);
