@@ -74,20 +74,17 @@ napi_value property_names(napi_env env, napi_callback_info info) {
   });
 }
 
-// The lent strings of each conversion running on this thread, innermost
-// last, beside the bridge's list of its kept strings.
-thread_local std::vector<std::vector<LentString>> open_lent;
-
 // The conversions open on this thread, innermost last.
 thread_local std::vector<DerConversion*> open_conversions;
 
 // Copies `bytes` into a Buffer of its own, lent to the innermost conversion.
 Result<void> lend(napi_env env, std::span<const uint8_t> bytes) {
-  if (open_lent.empty()) return bridge::corrupt_program();
+  DerConversion* const conversion = DerConversion::innermost();
+  if (!conversion) return bridge::corrupt_program();
   ASN1_TRY_ASSIGN(napi_value copy, js::make_buffer(env, bytes));
   ASN1_TRY_ASSIGN(auto buffer, js::BorrowedBuffer::borrow(env, copy));
   ASN1_TRY_ASSIGN(const size_t kept, bridge::lend_for_conversion(buffer.bytes()));
-  open_lent.back().push_back({kept, std::move(buffer)});
+  conversion->lend({kept, std::move(buffer)});
   return {};
 }
 
@@ -143,15 +140,9 @@ void EncodedValue::copy_to(uint8_t* out) const { bridge::fill_gaps(der, gaps, ke
 
 Result<napi_value> value_reader(napi_env env) { return js::script_function(env, kReaderSlot); }
 
-DerConversion::DerConversion() {
-  open_lent.emplace_back();
-  open_conversions.push_back(this);
-}
+DerConversion::DerConversion() { open_conversions.push_back(this); }
 
-DerConversion::~DerConversion() {
-  open_conversions.pop_back();
-  open_lent.pop_back();
-}
+DerConversion::~DerConversion() { open_conversions.pop_back(); }
 
 DerConversion* DerConversion::innermost() {
   return open_conversions.empty() ? nullptr : open_conversions.back();
@@ -163,8 +154,7 @@ Result<std::optional<EncodedValue>> DerConversion::write(napi_env env, napi_valu
   ASN1_TRY_ASSIGN(auto written,
                   bridge::encode_value_program(bytes, kept_.kept(), bridge::KeptOctets::LeftOut, gaps));
   if (written.refusal) return std::optional<EncodedValue>();
-  auto lent = std::move(open_lent.back());
-  return std::optional<EncodedValue>(EncodedValue{written.der, gaps, kept_.take(), std::move(lent)});
+  return std::optional<EncodedValue>(EncodedValue{written.der, gaps, kept_.take(), std::move(lent_)});
 }
 
 }  // namespace asn1::addon

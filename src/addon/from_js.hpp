@@ -70,11 +70,15 @@ class DerConversion {
   // with InvalidArg "Nesting deeper than {kMaxDepth} levels".
   [[nodiscard]] Result<std::optional<EncodedValue>> write(napi_env env, napi_value block);
 
+  // Keeps a byte string copied into a Buffer of its own, for the DER.
+  void lend(LentString string) { lent_.push_back(std::move(string)); }
+
   void hold(Failure failure) { failure_ = std::move(failure); }
   const std::optional<Failure>& failure() const { return failure_; }
 
  private:
   bridge::KeptScope kept_;
+  std::vector<LentString> lent_;  // beside the kept strings, in the order lent
   std::optional<Failure> failure_;
 };
 
