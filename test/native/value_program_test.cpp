@@ -33,10 +33,18 @@ std::string outcome(const P& program, std::span<const Bytes> kept = {}) {
   return "DER " + test::hex_of(Bytes(written->der.begin(), written->der.end()));
 }
 
-// A SET of one commonName attribute whose value is the plain text `value`.
-P common_name_set(const std::string& value) {
-  return P().op(ValueOp::Set).op(ValueOp::Oid).text("2.5.4.3").op(ValueOp::Text).text(value);
+// A SET of one attribute `oid` whose value is the plain text `value`.
+P text_set(const std::string& oid, const std::string& value) {
+  return P().op(ValueOp::Set).op(ValueOp::Oid).text(oid).op(ValueOp::Text).text(value);
 }
+
+// The same whose value is a string object of `kind`.
+P string_object_set(const std::string& oid, const std::string& kind, const std::string& value) {
+  return P().op(ValueOp::Set).op(ValueOp::Oid).text(oid).op(ValueOp::StringObject).text(kind).text(value);
+}
+
+// A SET of one commonName attribute whose value is the plain text `value`.
+P common_name_set(const std::string& value) { return text_set("2.5.4.3", value); }
 
 struct Row {
   const char* name;
@@ -97,12 +105,7 @@ const Row kRows[] = {
        return P()
            .op(ValueOp::Array)
            .append(common_name_set("a").bytes())
-           .op(ValueOp::Set)
-           .op(ValueOp::Oid)
-           .text("2.5.4.6")
-           .op(ValueOp::StringObject)
-           .text("utf8")
-           .text("b")
+           .append(string_object_set("2.5.4.6", "utf8", "b").bytes())
            .op(ValueOp::Null)
            .op(ValueOp::Context)
            .u8(1)
@@ -116,47 +119,22 @@ const Row kRows[] = {
      "0500"
      "A00C310A30080603550403130163"},
     {"set refused by its identifier alone",
-     [] { return P().op(ValueOp::Set).op(ValueOp::Oid).text("0.40").op(ValueOp::Text).text("a"); },
+     [] { return text_set("0.40", "a"); },
      "refused UnknownOid"},
     {"set refused by its string alone",
-     [] {
-       return P()
-           .op(ValueOp::Set)
-           .op(ValueOp::Oid)
-           .text("2.5.4.3")
-           .op(ValueOp::StringObject)
-           .text("bmp")
-           .text("x");
-     },
+     [] { return string_object_set("2.5.4.3", "bmp", "x"); },
      "refused UnknownStringFormat"},
     {"refusals: a later set's identifier",
      [] {
        return P()
            .op(ValueOp::Array)
-           .op(ValueOp::Set)
-           .op(ValueOp::Oid)
-           .text("2.5.4.3")
-           .op(ValueOp::StringObject)
-           .text("bmp")
-           .text("x")
-           .op(ValueOp::Set)
-           .op(ValueOp::Oid)
-           .text("0.40")
-           .op(ValueOp::Text)
-           .text("a")
+           .append(string_object_set("2.5.4.3", "bmp", "x").bytes())
+           .append(text_set("0.40", "a").bytes())
            .op(ValueOp::End);
      },
      "refused UnknownOid"},
     {"set of string object",
-     [] {
-       return P()
-           .op(ValueOp::Set)
-           .op(ValueOp::Oid)
-           .text("commonName")
-           .op(ValueOp::StringObject)
-           .text("ia5")
-           .text("é");
-     },
+     [] { return string_object_set("commonName", "ia5", "é"); },
      "failed Invalid string for ASN.1 encoding"},
     // Identifier texts: dotted with "+" allowed, or a registered name.
     {"oid dotted", [] { return P().op(ValueOp::Oid).text("1.2.840.10045.2.1"); }, "DER 06072A8648CE3D0201"},
@@ -252,15 +230,7 @@ const Row kRows[] = {
      },
      "refused UnknownOid"},
     {"refusals: a set's string before its identifier",
-     [] {
-       return P()
-           .op(ValueOp::Set)
-           .op(ValueOp::Oid)
-           .text("0.40")
-           .op(ValueOp::StringObject)
-           .text("bmp")
-           .text("x");
-     },
+     [] { return string_object_set("0.40", "bmp", "x"); },
      "refused UnknownStringFormat"},
     // Containers; Undefined leaves no trace.
     {"array", [] { return P().op(ValueOp::Array).op(ValueOp::Undefined).op(ValueOp::True).op(ValueOp::End); },
