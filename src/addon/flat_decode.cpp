@@ -306,6 +306,7 @@ class OnePass {
       out_.open(FlatOp::Array, 0);
       return {};
     }
+    if (identified(tlv->contents)) return {};
     const Undo undo{out_.mark(), shape_.noted(), nesting_.exceeded()};
     const size_t count_at = out_.open_array();
     BerReader items(tlv->contents);
@@ -322,6 +323,41 @@ class OnePass {
     }
     out_.close_array(count_at, count);
     return {};
+  }
+
+  // Contents that close_array would fold, in the forms certificates give
+  // them (every element a one-octet identifier and a short length): an
+  // identifier and a NULL (an AlgorithmIdentifier), an identifier, an
+  // optional TRUE and octets (an extension). Written folded at once, as the
+  // loop would leave them; false, writing nothing, for any other contents,
+  // which the loop then reads.
+  bool identified(ByteView contents) {
+    Tlv name, second, octets;
+    if (contents.empty() || contents[0] != 0x06 || !delimit_common(contents, name)) return false;
+    ByteView rest = contents.subspan(name.whole.size());
+    if (!delimit_common(rest, second)) return false;
+    rest = rest.subspan(second.whole.size());
+    const uint8_t second_id = second.whole[0];
+    const bool critical = second_id == 0x01;
+    if (critical) {
+      if (second.contents.size() != 1 || second.contents[0] == 0 || !delimit_common(rest, octets)) return false;
+      rest = rest.subspan(octets.whole.size());
+    } else if (second_id == 0x04) {
+      octets = second;
+    } else if (second_id != 0x05) {
+      return false;
+    }
+    if (!rest.empty() || (second_id != 0x05 && octets.whole[0] != 0x04)) return false;
+    // The elements' level: refused, the loop refuses the first of them too.
+    NestingLevel level(nesting_);
+    if (!level.entered()) return false;
+    auto text = oid_text(name.contents);
+    if (!text) return false;
+    if (second_id == 0x05) {
+      out_.oid_null(*text);
+      return true;
+    }
+    return out_.extension(*text, critical, octets.contents);
   }
 
   struct Undo {

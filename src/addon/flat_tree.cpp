@@ -373,6 +373,14 @@ void FlatProgram::close_array(size_t at, uint32_t count) {
   if (count == 2 || count == 3) fold_identified(at - sizeof count, count);
 }
 
+bool FlatProgram::extension(const LabelledText& name, bool critical, std::span<const uint8_t> octets) {
+  if (octets.size() >= kMadeFrom) return false;
+  label_record(FlatOp::Extension, name, true, critical);
+  u32(static_cast<uint32_t>(octets.size()));
+  ops_.append_words(octets);
+  return true;
+}
+
 // The Array's two words and its elements' heads go; the identifier's label
 // or operand (a text's length: an identifier is ASCII, never octets in
 // place) and the octets' length and octets stay, moved up.

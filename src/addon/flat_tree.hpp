@@ -212,6 +212,12 @@ class FlatProgram {
   // since; an identifier and a NULL become one OidNull, an identifier, an
   // optional TRUE and octets one Extension.
   void close_array(size_t at, uint32_t count);
+  // The Arrays that close_array folds, written folded at once by a decoder
+  // that knows their elements: an identifier and a NULL, as one OidNull.
+  void oid_null(const LabelledText& name) { label_record(FlatOp::OidNull, name, true); }
+  // An identifier, an optional TRUE and octets, as one Extension; false,
+  // writing nothing, when the octets are made apart (their Array stays one).
+  [[nodiscard]] bool extension(const LabelledText& name, bool critical, std::span<const uint8_t> octets);
 
   // How far the program is written, to go back to with rewind(): a decoder
   // that learns only after writing part of a value that the value is

@@ -72,6 +72,18 @@ TEST(FlatDecode, WritesWhatTheTreeDoes) {
       {"a SET of an empty identifier", "31083006060013026162", false},
       {"a SET of a SEQUENCE { identifier } alone", "310730050603550403", false},
       {"a SET whose value is constructed", "310c300a06035504033303130161", false},
+      // Identifiers with NULL or with octets, which fold into one operation, and their near misses.
+      {"an AlgorithmIdentifier", "300d06092a864886f70d01010b0500", true},
+      {"an identifier and a NULL with contents", "300806032a03040501ff", true},
+      {"an identifier of no label and a NULL", "300706032a03040500", true},
+      {"an extension", "300f0603551d0f040803020106aabbccdd", true},
+      {"a critical extension", "30120603551d0f0101ff040803020106aabbccdd", true},
+      {"an extension marked FALSE", "30120603551d0f010100040803020106aabbccdd", true},
+      {"an extension whose BOOLEAN has two octets", "30130603551d0f0102ffff040803020106aabbccdd", false},
+      {"an extension whose octets have a long-form length", "30100603551d0f04810803020106aabbccdd", true},
+      {"an extension with octets after its octets", "30110603551d0f040803020106aabbccdd0500", true},
+      {"an identifier and an INTEGER", "30080603551d0f020101", true},
+      {"an identifier and a NULL cut short", "30070603551d0f0501", true},
       // TLVs that do not delimit, each kind as it reads them.
       {"a NULL cut short, read without its length", "0501", true},
       {"an explicit tag around a NULL cut short", "a00105", true},
@@ -131,6 +143,11 @@ TEST(FlatDecode, KeepsTheDepthBound) {
     expect_as_tree(test::nest(row.cycle, kMaxDepth, {0x05, 0x00}), true);
     expect_as_tree(test::nest(row.cycle, kMaxDepth + 1, {0x05, 0x00}), false);
   }
+  // An identifier and a NULL, written as one operation, keep it as their elements do.
+  SCOPED_TRACE("an AlgorithmIdentifier");
+  const Bytes algorithm = test::hex("300706032a03040500");
+  expect_as_tree(test::nest({0x30}, kMaxDepth - 1, algorithm), true);
+  expect_as_tree(test::nest({0x30}, kMaxDepth, algorithm), false);
 }
 
 }  // namespace
