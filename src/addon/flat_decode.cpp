@@ -437,13 +437,19 @@ class OnePass {
     if (!attribute(tlv.contents, name_contents, value)) return false;
     auto name = oid_text(name_contents);
     if (!name) return false;
-    const TagFacts& head = classify_facts(value.whole);
-    if (head.tag_class != TagClass::Universal || !is_character_string_tag(head.tag) ||
-        value.tag != universal(head.tag))
-      return false;
+    // A primitive universal character string: its identifier octet is its tag.
+    const uint8_t tag = value.whole[0];
+    if (tag >= 0x1F || !is_character_string_tag(tag)) return false;
+    // A PrintableString all in its set, the commonest value, is plain ASCII
+    // text, which no other test changes.
+    const std::string_view contents = as_text(value.contents);
+    if (tag == kTagPrintableString && is_printable_string(contents)) {
+      out_.plain_set(*name, ScannedText{contents, true});
+      return true;
+    }
     ScannedText text;
-    if (!string_text(value, head.tag, converted_, text)) return false;
-    shape_.note(out_.set(*name, head.tag, text));
+    if (!string_text(value, tag, converted_, text)) return false;
+    shape_.note(out_.set(*name, tag, text));
     return true;
   }
 

@@ -325,11 +325,12 @@ Result<void> FlatProgram::set(const LabelledText& name, uint32_t tag, ScannedTex
   // before any printable test.
   const bool ruled_out = value.ascii() ? type == StringType::Utf8 : type == StringType::Ia5;
   const bool plain = !ruled_out && natural_string_type(value.value(), value.ascii()) == type;
-  label_record(FlatOp::Set, name, true, plain);
-  if (plain)
-    text(value);
-  else
-    string_object(tag, value);
+  if (plain) {
+    plain_set(name, value);
+    return {};
+  }
+  label_record(FlatOp::Set, name, true, 0);
+  string_object(tag, value);
   return {};
 }
 

@@ -191,6 +191,11 @@ class FlatProgram {
   [[nodiscard]] Result<void> set(std::string_view name, std::string_view kind, std::string_view value);
   // The same for a value of universal tag `tag`, whose kind text it names.
   [[nodiscard]] Result<void> set(const LabelledText& name, uint32_t tag, ScannedText value);
+  // The same for a value known to be its type's natural one: plain text.
+  void plain_set(const LabelledText& name, ScannedText value) {
+    label_record(FlatOp::Set, name, true, 1);
+    text(value);
+  }
   void string_object(std::string_view kind, std::string_view value) { string_object(kind, scanned(value)); }
   void string_object(std::string_view kind, ScannedText value);
   void date_object(std::optional<std::string_view> kind, const DateTime& time);
