@@ -7,7 +7,6 @@
 #include <cstring>
 #include <memory>
 #include <span>
-#include <utility>
 
 #include "core/short_copy.hpp"
 
@@ -18,19 +17,6 @@ namespace asn1::addon {
 // Example: put(1) then put_raw(uint16_t{0x0302}) holds 01 02 03.
 class AppendBuffer {
  public:
-  AppendBuffer() = default;
-  // Moving hands the blocks over and leaves the source empty.
-  AppendBuffer(AppendBuffer&& other) noexcept { *this = std::move(other); }
-  AppendBuffer& operator=(AppendBuffer&& other) noexcept {
-    block_ = std::move(other.block_);
-    size_ = std::exchange(other.size_, 0);
-    capacity_ = std::exchange(other.capacity_, 0);
-    later_ = std::exchange(other.later_, 0);
-    kept_ = std::move(other.kept_);
-    kept_capacity_ = std::exchange(other.kept_capacity_, 0);
-    return *this;
-  }
-
   [[nodiscard]] size_t size() const { return size_; }
   [[nodiscard]] size_t capacity() const { return capacity_; }
   [[nodiscard]] uint8_t* data() { return block_.get(); }

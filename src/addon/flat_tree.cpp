@@ -185,7 +185,7 @@ FlatStorage& free_storage(FlatStorage& own) {
 ScannedText scanned(std::string_view value) { return {value, is_ascii_only(as_octets(value))}; }
 
 FlatProgram::FlatProgram(size_t size_hint)
-    : storage_(free_storage(own_)), ops_(std::move(storage_.ops)), texts_(std::move(storage_.texts)) {
+    : storage_(free_storage(own_)), ops_(storage_.ops), texts_(storage_.texts) {
   // Operands add a few octets per value to the encoding's size; the slack
   // spares a doubling (a full copy) of most programs. Texts (dotted OIDs,
   // names) rarely outgrow half the encoding; room for them at the end of the
@@ -210,8 +210,6 @@ FlatProgram::~FlatProgram() {
   if (&storage_ != &thread_storage) return;
   if (ops_.capacity() > kKeptBlock) ops_.release();
   if (texts_.capacity() > kKeptBlock) texts_.release();
-  storage_.ops = std::move(ops_);
-  storage_.texts = std::move(texts_);
   storage_.made.clear();
   storage_.kept.clear();
   storage_.busy = false;

@@ -331,10 +331,8 @@ class FlatProgram {
 
   FlatStorage own_;
   FlatStorage& storage_;
-  // The storage's blocks, taken over while the program is written and
-  // handed back after: held here, each write finds them one load nearer.
-  AppendBuffer ops_;
-  AppendBuffer texts_;
+  AppendBuffer& ops_;
+  AppendBuffer& texts_;
   FlatTexts encoding_ = FlatTexts::Latin1;
   // The sizes of storage_.made and storage_.kept, so that mark(), taken at
   // every SEQUENCE, reads them without dividing by their elements' size.
