@@ -332,28 +332,31 @@ class OnePass {
   // loop would leave them; false, writing nothing, for any other contents,
   // which the loop then reads.
   bool identified(ByteView contents) {
-    Tlv name, second, octets;
-    if (contents.empty() || contents[0] != 0x06 || !delimit_common(contents, name)) return false;
-    ByteView rest = contents.subspan(name.whole.size());
-    if (!delimit_common(rest, second)) return false;
-    rest = rest.subspan(second.whole.size());
-    const uint8_t second_id = second.whole[0];
-    const bool critical = second_id == 0x01;
-    if (critical) {
-      if (second.contents.size() != 1 || second.contents[0] == 0 || !delimit_common(rest, octets)) return false;
-      rest = rest.subspan(octets.whole.size());
-    } else if (second_id == 0x04) {
-      octets = second;
-    } else if (second_id != 0x05) {
-      return false;
+    const uint8_t* const at = contents.data();
+    const size_t n = contents.size();
+    if (n < 4 || at[0] != 0x06 || at[1] >= 0x80) return false;
+    const ByteView name = contents.subspan(2, at[1]);
+    const size_t second = 2 + name.size();  // the second element's identifier octet
+    if (second + 2 > n) return false;
+    const bool null = at[second] == 0x05;
+    const bool critical = at[second] == 0x01;
+    Tlv octets;
+    if (null) {
+      if (at[second + 1] >= 0x80 || second + 2 + at[second + 1] != n) return false;
+    } else {
+      // A TRUE of one octet first, or the octets at once.
+      const size_t octets_at = critical ? second + 3 : second;
+      if (critical && (octets_at > n || at[second + 1] != 1 || at[second + 2] == 0)) return false;
+      if (!delimit_common(contents.subspan(octets_at), octets) || octets.whole[0] != 0x04 ||
+          octets_at + octets.whole.size() != n)
+        return false;
     }
-    if (!rest.empty() || (second_id != 0x05 && octets.whole[0] != 0x04)) return false;
     // The elements' level: refused, the loop refuses the first of them too.
     NestingLevel level(nesting_);
     if (!level.entered()) return false;
-    auto text = oid_text(name.contents);
+    auto text = oid_text(name);
     if (!text) return false;
-    if (second_id == 0x05) {
+    if (null) {
       out_.oid_null(*text);
       return true;
     }

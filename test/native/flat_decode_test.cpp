@@ -88,6 +88,9 @@ TEST(FlatDecode, WritesWhatTheTreeDoes) {
       {"an extension with octets after its octets", "30110603551d0f040803020106aabbccdd0500", true},
       {"an identifier and an INTEGER", "30080603551d0f020101", true},
       {"an identifier and a NULL cut short", "30070603551d0f0501", true},
+      {"an identifier and a NULL with a long-form length", "300806032a0304058100", true},
+      {"an identifier and a TRUE cut short", "30080603551d0f0101ff", true},
+      {"an extension whose TRUE has a long-form length", "30130603551d0f018101ff040803020106aabbccdd", true},
       // TLVs that do not delimit, each kind as it reads them.
       {"a NULL cut short, read without its length", "0501", true},
       {"an explicit tag around a NULL cut short", "a00105", true},
