@@ -335,9 +335,9 @@ class OnePass {
     const uint8_t* const at = contents.data();
     const size_t n = contents.size();
     if (n < 4 || at[0] != 0x06 || at[1] >= 0x80) return false;
-    const ByteView name = contents.subspan(2, at[1]);
-    const size_t second = 2 + name.size();  // the second element's identifier octet
+    const size_t second = 2 + size_t{at[1]};  // the second element's identifier octet
     if (second + 2 > n) return false;
+    const ByteView name = contents.subspan(2, at[1]);
     const bool null = at[second] == 0x05;
     const bool critical = at[second] == 0x01;
     Tlv octets;

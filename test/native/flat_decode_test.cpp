@@ -88,6 +88,7 @@ TEST(FlatDecode, WritesWhatTheTreeDoes) {
       {"an extension with octets after its octets", "30110603551d0f040803020106aabbccdd0500", true},
       {"an identifier and an INTEGER", "30080603551d0f020101", true},
       {"an identifier and a NULL cut short", "30070603551d0f0501", true},
+      {"an identifier running past its SEQUENCE", "3004067f0500", true},
       {"an identifier and a NULL with a long-form length", "300806032a0304058100", true},
       {"an identifier and a TRUE cut short", "30080603551d0f0101ff", true},
       {"an extension whose TRUE has a long-form length", "30130603551d0f018101ff040803020106aabbccdd", true},
