@@ -306,6 +306,7 @@ class OnePass {
       out_.open(FlatOp::Array, 0);
       return {};
     }
+    if (identified(tlv->contents)) return {};
     const Undo undo{out_.mark(), shape_.noted(), nesting_.exceeded()};
     const size_t count_at = out_.open_array();
     BerReader items(tlv->contents);
@@ -322,6 +323,44 @@ class OnePass {
     }
     out_.close_array(count_at, count);
     return {};
+  }
+
+  // Contents that close_array would fold, in the forms certificates give
+  // them (every element a one-octet identifier and a short length): an
+  // identifier and a NULL (an AlgorithmIdentifier), an identifier, an
+  // optional TRUE and octets (an extension). Written folded at once, as the
+  // loop would leave them; false, writing nothing, for any other contents,
+  // which the loop then reads.
+  bool identified(ByteView contents) {
+    const uint8_t* const at = contents.data();
+    const size_t n = contents.size();
+    if (n < 4 || at[0] != 0x06 || at[1] >= 0x80) return false;
+    const size_t second = 2 + size_t{at[1]};  // the second element's identifier octet
+    if (second + 2 > n) return false;
+    const ByteView name = contents.subspan(2, at[1]);
+    const bool null = at[second] == 0x05;
+    const bool critical = at[second] == 0x01;
+    Tlv octets;
+    if (null) {
+      if (at[second + 1] >= 0x80 || second + 2 + at[second + 1] != n) return false;
+    } else {
+      // A TRUE of one octet first, or the octets at once.
+      const size_t octets_at = critical ? second + 3 : second;
+      if (critical && (octets_at > n || at[second + 1] != 1 || at[second + 2] == 0)) return false;
+      if (!delimit_common(contents.subspan(octets_at), octets) || octets.whole[0] != 0x04 ||
+          octets_at + octets.whole.size() != n)
+        return false;
+    }
+    // The elements' level: refused, the loop refuses the first of them too.
+    NestingLevel level(nesting_);
+    if (!level.entered()) return false;
+    auto text = oid_text(name);
+    if (!text) return false;
+    if (null) {
+      out_.oid_null(*text);
+      return true;
+    }
+    return out_.extension(*text, critical, octets.contents);
   }
 
   struct Undo {
@@ -401,13 +440,19 @@ class OnePass {
     if (!attribute(tlv.contents, name_contents, value)) return false;
     auto name = oid_text(name_contents);
     if (!name) return false;
-    const TagFacts& head = classify_facts(value.whole);
-    if (head.tag_class != TagClass::Universal || !is_character_string_tag(head.tag) ||
-        value.tag != universal(head.tag))
-      return false;
+    // A primitive universal character string: its identifier octet is its tag.
+    const uint8_t tag = value.whole[0];
+    if (tag >= 0x1F || !is_character_string_tag(tag)) return false;
+    // A PrintableString all in its set, the commonest value, is plain ASCII
+    // text, which no other test changes.
+    const std::string_view contents = as_text(value.contents);
+    if (tag == kTagPrintableString && is_printable_string(contents)) {
+      out_.plain_set(*name, ScannedText{contents, true});
+      return true;
+    }
     ScannedText text;
-    if (!string_text(value, head.tag, converted_, text)) return false;
-    shape_.note(out_.set(*name, head.tag, text));
+    if (!string_text(value, tag, converted_, text)) return false;
+    shape_.note(out_.set(*name, tag, text));
     return true;
   }
 

@@ -323,11 +323,12 @@ Result<void> FlatProgram::set(const LabelledText& name, uint32_t tag, ScannedTex
   // before any printable test.
   const bool ruled_out = value.ascii() ? type == StringType::Utf8 : type == StringType::Ia5;
   const bool plain = !ruled_out && natural_string_type(value.value(), value.ascii()) == type;
-  label_record(FlatOp::Set, name, true, plain);
-  if (plain)
-    text(value);
-  else
-    string_object(tag, value);
+  if (plain) {
+    plain_set(name, value);
+    return {};
+  }
+  label_record(FlatOp::Set, name, true, 0);
+  string_object(tag, value);
   return {};
 }
 
@@ -371,6 +372,14 @@ void FlatProgram::context(bool is_explicit, uint32_t tag) {
 void FlatProgram::close_array(size_t at, uint32_t count) {
   std::memcpy(ops_.data() + at, &count, sizeof count);
   if (count == 2 || count == 3) fold_identified(at - sizeof count, count);
+}
+
+bool FlatProgram::extension(const LabelledText& name, bool critical, std::span<const uint8_t> octets) {
+  if (octets.size() >= kMadeFrom) return false;
+  label_record(FlatOp::Extension, name, true, critical);
+  u32(static_cast<uint32_t>(octets.size()));
+  ops_.append_words(octets);
+  return true;
 }
 
 // The Array's two words and its elements' heads go; the identifier's label

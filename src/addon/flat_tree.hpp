@@ -191,6 +191,11 @@ class FlatProgram {
   [[nodiscard]] Result<void> set(std::string_view name, std::string_view kind, std::string_view value);
   // The same for a value of universal tag `tag`, whose kind text it names.
   [[nodiscard]] Result<void> set(const LabelledText& name, uint32_t tag, ScannedText value);
+  // The same for a value known to be its type's natural one: plain text.
+  void plain_set(const LabelledText& name, ScannedText value) {
+    label_record(FlatOp::Set, name, true, 1);
+    text(value);
+  }
   void string_object(std::string_view kind, std::string_view value) { string_object(kind, scanned(value)); }
   void string_object(std::string_view kind, ScannedText value);
   void date_object(std::optional<std::string_view> kind, const DateTime& time);
@@ -212,6 +217,12 @@ class FlatProgram {
   // since; an identifier and a NULL become one OidNull, an identifier, an
   // optional TRUE and octets one Extension.
   void close_array(size_t at, uint32_t count);
+  // The Arrays that close_array folds, written folded at once by a decoder
+  // that knows their elements: an identifier and a NULL, as one OidNull.
+  void oid_null(const LabelledText& name) { label_record(FlatOp::OidNull, name, true); }
+  // An identifier, an optional TRUE and octets, as one Extension; false,
+  // writing nothing, when the octets are made apart (their Array stays one).
+  [[nodiscard]] bool extension(const LabelledText& name, bool critical, std::span<const uint8_t> octets);
 
   // How far the program is written, to go back to with rewind(): a decoder
   // that learns only after writing part of a value that the value is

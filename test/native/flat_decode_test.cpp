@@ -47,6 +47,10 @@ TEST(FlatDecode, WritesWhatTheTreeDoes) {
       {"IA5String, not ASCII", "310d300b060355040316046162c3a9", true},
       {"PrintableString", "310c300a06035504031303616263", true},
       {"PrintableString outside its set", "310c300a06035504031303612a62", true},
+      {"PrintableString, empty", "3109300706035504031300", true},
+      {"PrintableString, a leading space", "310c300a06035504031303206263", true},
+      {"PrintableString, not ASCII", "310d300b06035504031304c3a96263", true},
+      {"PrintableString with an application-class identifier", "310c300a06035504035303616263", false},
       {"both times, leap seconds in the plain forms",
        "3020170d3136313233313233353936305a180f32303136313233313233353935395a", true},
       {"a time that is not the plain form", "170d39393132333132333539353a5a", false},
@@ -72,6 +76,22 @@ TEST(FlatDecode, WritesWhatTheTreeDoes) {
       {"a SET of an empty identifier", "31083006060013026162", false},
       {"a SET of a SEQUENCE { identifier } alone", "310730050603550403", false},
       {"a SET whose value is constructed", "310c300a06035504033303130161", false},
+      // Identifiers with NULL or with octets, which fold into one operation, and their near misses.
+      {"an AlgorithmIdentifier", "300d06092a864886f70d01010b0500", true},
+      {"an identifier and a NULL with contents", "300806032a03040501ff", true},
+      {"an identifier of no label and a NULL", "300706032a03040500", true},
+      {"an extension", "300f0603551d0f040803020106aabbccdd", true},
+      {"a critical extension", "30120603551d0f0101ff040803020106aabbccdd", true},
+      {"an extension marked FALSE", "30120603551d0f010100040803020106aabbccdd", true},
+      {"an extension whose BOOLEAN has two octets", "30130603551d0f0102ffff040803020106aabbccdd", false},
+      {"an extension whose octets have a long-form length", "30100603551d0f04810803020106aabbccdd", true},
+      {"an extension with octets after its octets", "30110603551d0f040803020106aabbccdd0500", true},
+      {"an identifier and an INTEGER", "30080603551d0f020101", true},
+      {"an identifier and a NULL cut short", "30070603551d0f0501", true},
+      {"an identifier running past its SEQUENCE", "3004067f0500", true},
+      {"an identifier and a NULL with a long-form length", "300806032a0304058100", true},
+      {"an identifier and a TRUE cut short", "30080603551d0f0101ff", true},
+      {"an extension whose TRUE has a long-form length", "30130603551d0f018101ff040803020106aabbccdd", true},
       // TLVs that do not delimit, each kind as it reads them.
       {"a NULL cut short, read without its length", "0501", true},
       {"an explicit tag around a NULL cut short", "a00105", true},
@@ -131,6 +151,11 @@ TEST(FlatDecode, KeepsTheDepthBound) {
     expect_as_tree(test::nest(row.cycle, kMaxDepth, {0x05, 0x00}), true);
     expect_as_tree(test::nest(row.cycle, kMaxDepth + 1, {0x05, 0x00}), false);
   }
+  // An identifier and a NULL, written as one operation, keep it as their elements do.
+  SCOPED_TRACE("an AlgorithmIdentifier");
+  const Bytes algorithm = test::hex("300706032a03040500");
+  expect_as_tree(test::nest({0x30}, kMaxDepth - 1, algorithm), true);
+  expect_as_tree(test::nest({0x30}, kMaxDepth, algorithm), false);
 }
 
 }  // namespace
