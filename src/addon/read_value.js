@@ -79,9 +79,11 @@
   // The block goes back to native code whole, the program after a length of
   // four octets, so that no view of it is made per call.
   const kHeader = 4;
-  let block, blockBuffer, view, capacity;
-  let at = 0;
-  let busy = false;
+  // `var`s: a `let` that the functions below read is checked for its
+  // temporal dead zone at every read, even in optimised code.
+  var block, blockBuffer, view, capacity;
+  var at = 0;
+  var busy = false;
   fresh();
 
   // The first `length` octets of the block, or those from `start` on: a view
@@ -132,9 +134,11 @@
   // UTF-8, a lone surrogate written as U+FFFD as the host writes it; true
   // when every character was ASCII. Each character is stored as one octet
   // first, with no test in the loop but the bound; the rare text that holds
-  // another is written again from its first such character on.
-  function text(s) {
-    const n = s.length;
+  // another is written again from its first such character on. `n` is
+  // `s.length`, read by the caller: one read here would see every kind of
+  // string the reader meets (sliced, flat, internalised, joined) and fall
+  // back to a generic lookup, where each caller's read sees few kinds.
+  function text(s, n) {
     reserve(4 + 3 * n);
     const start = at + 4;
     const octets = block;
@@ -238,7 +242,7 @@
     const type = typeNumber(value);
     if (type !== expected) {
       fail(FailReason.Mismatch);
-      text(name);
+      text(name, name.length);
       u8(expected);
       u8(type);
       throw stop;
@@ -257,7 +261,7 @@
     }
     if (typeof value === 'string') {
       u8(ValueOp.Text);
-      return text(value);
+      return text(value, value.length);
     }
     if (typeof value === 'number') {
       u8(ValueOp.Number);
@@ -275,7 +279,7 @@
       const negative = value < 0n;
       u8(negative ? 1 : 0);
       const hex = toStringHex(negative ? -value : value, 16);
-      return text(hex.length & 1 ? '0' + hex : hex);
+      return hex.length & 1 ? text('0' + hex, hex.length + 1) : text(hex, hex.length);
     }
     fail(FailReason.NoEncoding);
     throw stop;
@@ -342,7 +346,7 @@
     const start = at;
     u8(ValueOp.Oid);
     // Units only where UTF-8 would hide a lone surrogate from native code.
-    if (!text(value) && !isWellFormed(value)) {
+    if (!text(value, value.length) && !isWellFormed(value)) {
       at = start;
       u8(ValueOp.OidUnits);
       units(value);
@@ -366,7 +370,7 @@
     const value = object.value;
     if (typeof value === 'string') {
       u8(ValueOp.Text);
-      return text(value);
+      return text(value, value.length);
     }
     // undefined and null cannot be made objects: the host's TypeError reaches the caller.
     stringFields(toObject(value));
@@ -383,8 +387,8 @@
     if (typeof kind !== 'string' || typeof value !== 'string') failKind(ErrorKind.UnknownStringFormat);
     const start = at;
     u8(ValueOp.StringObject);
-    text(kind);
-    text(value);
+    text(kind, kind.length);
+    text(value, value.length);
     if (!setHas(anyTextKinds, kind)) check(start);
   }
 
@@ -394,7 +398,8 @@
     if (!isDate(date)) failKind(ErrorKind.UnknownDateFormat);
     const start = at;
     u8(ValueOp.DateObject);
-    text(typeof kind === 'string' ? kind : 'default');
+    const name = typeof kind === 'string' ? kind : 'default';
+    text(name, name.length);
     f64(dateTime(date));
     check(start);
   }
@@ -408,8 +413,9 @@
     if (type === JsType.Number) {
       count = (unused >>> 0) & 0xff; // the low eight bits, unchecked
     } else if (type > JsType.Null) {
+      const name = 'unusedBits';
       fail(FailReason.OptionalMismatch);
-      text('unusedBits');
+      text(name, name.length);
       u8(JsType.Number);
       u8(type);
       throw stop;
