@@ -250,6 +250,9 @@
     return value;
   }
 
+  // The object tests stay in here and Dates and BigInts go to functions of
+  // their own, so that this stays small enough for the compiler to inline
+  // into an Array's loop: an item costs no call before its kind's own.
   function node(value, depth) {
     if (depth > maxDepth) {
       fail(FailReason.TooDeep);
@@ -257,7 +260,32 @@
     }
     if (typeof value === 'object') {
       if (value === null) return u8(ValueOp.Null);
-      return objectNode(value, depth);
+      if (isView(value)) {
+        u8(ValueOp.Bytes);
+        return octets(viewBytes(value));
+      }
+      if (isRealArray(value)) return arrayNode(value, depth);
+      if (isDate(value)) return date(value);
+      // Reading a property of an external runs no code and gives undefined,
+      // so the costlier external test waits until `type` is not a string.
+      const type = value.type;
+      if (typeof type !== 'string') {
+        if (isExternal(value)) {
+          fail(FailReason.NoEncoding);
+          throw stop;
+        }
+        failKind(ErrorKind.UnknownObject);
+      }
+      switch (type) {
+        case 'oid': return identifier(value.oid);
+        case 'set': return set(value);
+        case 'string': return stringFields(value);
+        case 'date': return dateObject(value);
+        case 'bitstring': return bitString(value);
+        case 'struct': return struct(value, depth);
+        case 'context': return context(value, depth);
+        default: failKind(ErrorKind.UnknownFieldProperty);
+      }
     }
     if (typeof value === 'string') {
       u8(ValueOp.Text);
@@ -269,56 +297,30 @@
     }
     if (typeof value === 'undefined') return u8(ValueOp.Undefined);
     if (typeof value === 'boolean') return u8(value ? ValueOp.True : ValueOp.False);
-    if (typeof value === 'bigint') {
-      // Within 64 bits it goes whole, spared the text: the octets are the same.
-      if (value >= kMinInt64 && value <= kMaxInt64) {
-        u8(ValueOp.Int64);
-        return i64(value);
-      }
-      u8(ValueOp.BigInt);
-      const negative = value < 0n;
-      u8(negative ? 1 : 0);
-      const hex = toStringHex(negative ? -value : value, 16);
-      return hex.length & 1 ? text('0' + hex, hex.length + 1) : text(hex, hex.length);
-    }
+    if (typeof value === 'bigint') return bigInt(value);
     fail(FailReason.NoEncoding);
     throw stop;
   }
 
-  function objectNode(value, depth) {
-    if (isView(value)) {
-      u8(ValueOp.Bytes);
-      return octets(viewBytes(value));
+  function date(value) {
+    const time = dateTime(value);
+    u8(ValueOp.Date);
+    f64(time);
+    // Native code refuses it with its own failure.
+    if (!(time >= minMillis && time <= maxMillis)) throw stop;
+  }
+
+  function bigInt(value) {
+    // Within 64 bits it goes whole, spared the text: the octets are the same.
+    if (value >= kMinInt64 && value <= kMaxInt64) {
+      u8(ValueOp.Int64);
+      return i64(value);
     }
-    if (isRealArray(value)) return arrayNode(value, depth);
-    if (isDate(value)) {
-      const time = dateTime(value);
-      u8(ValueOp.Date);
-      f64(time);
-      // Native code refuses it with its own failure.
-      if (!(time >= minMillis && time <= maxMillis)) throw stop;
-      return;
-    }
-    // Reading a property of an external runs no code and gives undefined,
-    // so the costlier external test waits until `type` is not a string.
-    const type = value.type;
-    if (typeof type !== 'string') {
-      if (isExternal(value)) {
-        fail(FailReason.NoEncoding);
-        throw stop;
-      }
-      failKind(ErrorKind.UnknownObject);
-    }
-    switch (type) {
-      case 'oid': return oid(value);
-      case 'set': return set(value);
-      case 'string': return stringObject(value);
-      case 'date': return dateObject(value);
-      case 'bitstring': return bitString(value);
-      case 'struct': return struct(value, depth);
-      case 'context': return context(value, depth);
-      default: failKind(ErrorKind.UnknownFieldProperty);
-    }
+    u8(ValueOp.BigInt);
+    const negative = value < 0n;
+    u8(negative ? 1 : 0);
+    const hex = toStringHex(negative ? -value : value, 16);
+    return hex.length & 1 ? text('0' + hex, hex.length + 1) : text(hex, hex.length);
   }
 
   function arrayNode(array, depth) {
@@ -332,9 +334,6 @@
     u8(ValueOp.End);
   }
 
-  function oid(holder) {
-    identifier(holder.oid);
-  }
   // The `oid` property's value, read by the caller.
   function identifier(read) {
     const value = typed(read, 'oid', JsType.String);
@@ -374,10 +373,6 @@
     }
     // undefined and null cannot be made objects: the host's TypeError reaches the caller.
     stringFields(toObject(value));
-  }
-
-  function stringObject(object) {
-    stringFields(object);
   }
 
   // Native code names the kinds that accept every text; it checks the others.
