@@ -45,7 +45,7 @@
   const encoder = new TextEncoder();
   const { isArray } = Array;
   const { isView } = ArrayBuffer;
-  const { isDate, isProxy, isExternal } = process.getBuiltinModule('node:util').types;
+  const { isDate, isProxy, isExternal, isArrayBuffer } = process.getBuiltinModule('node:util').types;
   const NativeUint8Array = Uint8Array;
   const NativeDataView = DataView;
   const NativeSet = Set;
@@ -204,14 +204,6 @@
     return tag === undefined
       ? new NativeUint8Array(dataViewBuffer(value), dataViewOffset(value), length)
       : new NativeUint8Array(typedArrayBuffer(value), typedArrayOffset(value), length);
-  }
-  function isArrayBuffer(value) {
-    try {
-      arrayBufferLength(value);
-      return true;
-    } catch {
-      return false;
-    }
   }
   // Tests of `typeof x === '…'` compile to type checks; a switch on typeof
   // would build the type's name first.
