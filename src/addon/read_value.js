@@ -72,6 +72,12 @@
   // because callers choose the texts.
   const kStandingOids = 256;
   const standingOids = new NativeMap();
+  // Alike, the texts of string objects that native code found to stand, a
+  // Set of them for each kind: that check depends on the kind and the text
+  // alone. Only kinds that stood are keys, so the count bounds the Map too.
+  const kStandingTexts = 256;
+  const standingTexts = new NativeMap();
+  let standingTextCount = 0;
   const anyTextKinds = new NativeSet();
   for (let i = 0; i < anyTextKindNames.length; i++) setAdd(anyTextKinds, anyTextKindNames[i]);
 
@@ -376,7 +382,14 @@
     u8(ValueOp.StringObject);
     text(kind, kind.length);
     text(value, value.length);
-    if (!setHas(anyTextKinds, kind)) check(start);
+    if (setHas(anyTextKinds, kind)) return;
+    let texts = mapGet(standingTexts, kind);
+    if (texts !== undefined && setHas(texts, value)) return;
+    check(start);
+    if (standingTextCount === kStandingTexts) return;
+    if (texts === undefined) mapSet(standingTexts, kind, (texts = new NativeSet()));
+    setAdd(texts, value);
+    standingTextCount++;
   }
 
   function dateObject(object) {
