@@ -45,7 +45,7 @@
   const encoder = new TextEncoder();
   const { isArray } = Array;
   const { isView } = ArrayBuffer;
-  const { isDate, isProxy, isExternal } = process.getBuiltinModule('node:util').types;
+  const { isDate, isProxy, isExternal, isArrayBuffer } = process.getBuiltinModule('node:util').types;
   const NativeUint8Array = Uint8Array;
   const NativeDataView = DataView;
   const NativeSet = Set;
@@ -72,6 +72,12 @@
   // because callers choose the texts.
   const kStandingOids = 256;
   const standingOids = new NativeMap();
+  // Alike, the texts of string objects that native code found to stand, a
+  // Set of them for each kind: that check depends on the kind and the text
+  // alone. Only kinds that stood are keys, so the count bounds the Map too.
+  const kStandingTexts = 256;
+  const standingTexts = new NativeMap();
+  let standingTextCount = 0;
   const anyTextKinds = new NativeSet();
   for (let i = 0; i < anyTextKindNames.length; i++) setAdd(anyTextKinds, anyTextKindNames[i]);
 
@@ -79,9 +85,11 @@
   // The block goes back to native code whole, the program after a length of
   // four octets, so that no view of it is made per call.
   const kHeader = 4;
-  let block, blockBuffer, view, capacity;
-  let at = 0;
-  let busy = false;
+  // `var`s: a `let` that the functions below read is checked for its
+  // temporal dead zone at every read, even in optimised code.
+  var block, blockBuffer, view, capacity;
+  var at = 0;
+  var busy = false;
   fresh();
 
   // The first `length` octets of the block, or those from `start` on: a view
@@ -132,9 +140,11 @@
   // UTF-8, a lone surrogate written as U+FFFD as the host writes it; true
   // when every character was ASCII. Each character is stored as one octet
   // first, with no test in the loop but the bound; the rare text that holds
-  // another is written again from its first such character on.
-  function text(s) {
-    const n = s.length;
+  // another is written again from its first such character on. `n` is
+  // `s.length`, read by the caller: one read here would see every kind of
+  // string the reader meets (sliced, flat, internalised, joined) and fall
+  // back to a generic lookup, where each caller's read sees few kinds.
+  function text(s, n) {
     reserve(4 + 3 * n);
     const start = at + 4;
     const octets = block;
@@ -201,14 +211,6 @@
       ? new NativeUint8Array(dataViewBuffer(value), dataViewOffset(value), length)
       : new NativeUint8Array(typedArrayBuffer(value), typedArrayOffset(value), length);
   }
-  function isArrayBuffer(value) {
-    try {
-      arrayBufferLength(value);
-      return true;
-    } catch {
-      return false;
-    }
-  }
   // Tests of `typeof x === '…'` compile to type checks; a switch on typeof
   // would build the type's name first.
   function typeNumber(value) {
@@ -238,7 +240,7 @@
     const type = typeNumber(value);
     if (type !== expected) {
       fail(FailReason.Mismatch);
-      text(name);
+      text(name, name.length);
       u8(expected);
       u8(type);
       throw stop;
@@ -246,6 +248,9 @@
     return value;
   }
 
+  // The object tests stay in here and Dates and BigInts go to functions of
+  // their own, so that this stays small enough for the compiler to inline
+  // into an Array's loop: an item costs no call before its kind's own.
   function node(value, depth) {
     if (depth > maxDepth) {
       fail(FailReason.TooDeep);
@@ -253,11 +258,36 @@
     }
     if (typeof value === 'object') {
       if (value === null) return u8(ValueOp.Null);
-      return objectNode(value, depth);
+      if (isView(value)) {
+        u8(ValueOp.Bytes);
+        return octets(viewBytes(value));
+      }
+      if (isRealArray(value)) return arrayNode(value, depth);
+      if (isDate(value)) return date(value);
+      // Reading a property of an external runs no code and gives undefined,
+      // so the costlier external test waits until `type` is not a string.
+      const type = value.type;
+      if (typeof type !== 'string') {
+        if (isExternal(value)) {
+          fail(FailReason.NoEncoding);
+          throw stop;
+        }
+        failKind(ErrorKind.UnknownObject);
+      }
+      switch (type) {
+        case 'oid': return identifier(value.oid);
+        case 'set': return set(value);
+        case 'string': return stringFields(value);
+        case 'date': return dateObject(value);
+        case 'bitstring': return bitString(value);
+        case 'struct': return struct(value, depth);
+        case 'context': return context(value, depth);
+        default: failKind(ErrorKind.UnknownFieldProperty);
+      }
     }
     if (typeof value === 'string') {
       u8(ValueOp.Text);
-      return text(value);
+      return text(value, value.length);
     }
     if (typeof value === 'number') {
       u8(ValueOp.Number);
@@ -265,56 +295,30 @@
     }
     if (typeof value === 'undefined') return u8(ValueOp.Undefined);
     if (typeof value === 'boolean') return u8(value ? ValueOp.True : ValueOp.False);
-    if (typeof value === 'bigint') {
-      // Within 64 bits it goes whole, spared the text: the octets are the same.
-      if (value >= kMinInt64 && value <= kMaxInt64) {
-        u8(ValueOp.Int64);
-        return i64(value);
-      }
-      u8(ValueOp.BigInt);
-      const negative = value < 0n;
-      u8(negative ? 1 : 0);
-      const hex = toStringHex(negative ? -value : value, 16);
-      return text(hex.length & 1 ? '0' + hex : hex);
-    }
+    if (typeof value === 'bigint') return bigInt(value);
     fail(FailReason.NoEncoding);
     throw stop;
   }
 
-  function objectNode(value, depth) {
-    if (isView(value)) {
-      u8(ValueOp.Bytes);
-      return octets(viewBytes(value));
+  function date(value) {
+    const time = dateTime(value);
+    u8(ValueOp.Date);
+    f64(time);
+    // Native code refuses it with its own failure.
+    if (!(time >= minMillis && time <= maxMillis)) throw stop;
+  }
+
+  function bigInt(value) {
+    // Within 64 bits it goes whole, spared the text: the octets are the same.
+    if (value >= kMinInt64 && value <= kMaxInt64) {
+      u8(ValueOp.Int64);
+      return i64(value);
     }
-    if (isRealArray(value)) return arrayNode(value, depth);
-    if (isDate(value)) {
-      const time = dateTime(value);
-      u8(ValueOp.Date);
-      f64(time);
-      // Native code refuses it with its own failure.
-      if (!(time >= minMillis && time <= maxMillis)) throw stop;
-      return;
-    }
-    // Reading a property of an external runs no code and gives undefined,
-    // so the costlier external test waits until `type` is not a string.
-    const type = value.type;
-    if (typeof type !== 'string') {
-      if (isExternal(value)) {
-        fail(FailReason.NoEncoding);
-        throw stop;
-      }
-      failKind(ErrorKind.UnknownObject);
-    }
-    switch (type) {
-      case 'oid': return oid(value);
-      case 'set': return set(value);
-      case 'string': return stringObject(value);
-      case 'date': return dateObject(value);
-      case 'bitstring': return bitString(value);
-      case 'struct': return struct(value, depth);
-      case 'context': return context(value, depth);
-      default: failKind(ErrorKind.UnknownFieldProperty);
-    }
+    u8(ValueOp.BigInt);
+    const negative = value < 0n;
+    u8(negative ? 1 : 0);
+    const hex = toStringHex(negative ? -value : value, 16);
+    return hex.length & 1 ? text('0' + hex, hex.length + 1) : text(hex, hex.length);
   }
 
   function arrayNode(array, depth) {
@@ -328,9 +332,6 @@
     u8(ValueOp.End);
   }
 
-  function oid(holder) {
-    identifier(holder.oid);
-  }
   // The `oid` property's value, read by the caller.
   function identifier(read) {
     const value = typed(read, 'oid', JsType.String);
@@ -342,7 +343,7 @@
     const start = at;
     u8(ValueOp.Oid);
     // Units only where UTF-8 would hide a lone surrogate from native code.
-    if (!text(value) && !isWellFormed(value)) {
+    if (!text(value, value.length) && !isWellFormed(value)) {
       at = start;
       u8(ValueOp.OidUnits);
       units(value);
@@ -366,14 +367,10 @@
     const value = object.value;
     if (typeof value === 'string') {
       u8(ValueOp.Text);
-      return text(value);
+      return text(value, value.length);
     }
     // undefined and null cannot be made objects: the host's TypeError reaches the caller.
     stringFields(toObject(value));
-  }
-
-  function stringObject(object) {
-    stringFields(object);
   }
 
   // Native code names the kinds that accept every text; it checks the others.
@@ -383,9 +380,16 @@
     if (typeof kind !== 'string' || typeof value !== 'string') failKind(ErrorKind.UnknownStringFormat);
     const start = at;
     u8(ValueOp.StringObject);
-    text(kind);
-    text(value);
-    if (!setHas(anyTextKinds, kind)) check(start);
+    text(kind, kind.length);
+    text(value, value.length);
+    if (setHas(anyTextKinds, kind)) return;
+    let texts = mapGet(standingTexts, kind);
+    if (texts !== undefined && setHas(texts, value)) return;
+    check(start);
+    if (standingTextCount === kStandingTexts) return;
+    if (texts === undefined) mapSet(standingTexts, kind, (texts = new NativeSet()));
+    setAdd(texts, value);
+    standingTextCount++;
   }
 
   function dateObject(object) {
@@ -394,7 +398,8 @@
     if (!isDate(date)) failKind(ErrorKind.UnknownDateFormat);
     const start = at;
     u8(ValueOp.DateObject);
-    text(typeof kind === 'string' ? kind : 'default');
+    const name = typeof kind === 'string' ? kind : 'default';
+    text(name, name.length);
     f64(dateTime(date));
     check(start);
   }
@@ -408,8 +413,9 @@
     if (type === JsType.Number) {
       count = (unused >>> 0) & 0xff; // the low eight bits, unchecked
     } else if (type > JsType.Null) {
+      const name = 'unusedBits';
       fail(FailReason.OptionalMismatch);
-      text('unusedBits');
+      text(name, name.length);
       u8(JsType.Number);
       u8(type);
       throw stop;

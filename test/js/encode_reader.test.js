@@ -122,6 +122,31 @@ test('identifier names and texts are checked alike on every conversion', () => {
     { code: 'GenericFailure', message: 'InvalidArg, invalid utf-16: lone surrogate found' });
 });
 
+test('string-object texts are checked alike on every conversion', () => {
+  const string = (kind, value) => ({ type: 'string', kind, value });
+  const tlv = (tag, text) => tag + text.length.toString(16).padStart(2, '0') + Buffer.from(text).toString('hex');
+  const invalid = { code: 'GenericFailure', message: 'Invalid string for ASN.1 encoding' };
+  // Reading stops at a text that does not stand, before a later getter runs.
+  let later = 0;
+  const after = { get type() { later++; return 'oid'; }, oid: '2.5.4.3' };
+  // A text that stands for one kind is checked again for another.
+  const name = { oid: '2.5.4.3' };
+  assert.strictEqual(der(string('ia5', 'a@b')), tlv('16', 'a@b'));
+  assert.throws(() => JStoASN1([string('printable', 'a@b'), after]), invalid);
+  assert.strictEqual(der({ type: 'set', name, value: { kind: 'ia5', value: 'a@b' } }),
+    der({ type: 'set', name, value: string('ia5', 'a@b') }));
+  assert.throws(() => JStoASN1([{ type: 'set', name, value: { kind: 'printable', value: 'a@b' } }, after]), invalid);
+  // More distinct texts than are remembered, each met twice.
+  for (let round = 0; round < 2; round++) {
+    for (let i = 0; i < 300; i++) {
+      assert.strictEqual(der(string('printable', `n ${i}`)), tlv('13', `n ${i}`));
+      assert.throws(() => JStoASN1([string('printable', `n@${i}`), after]), invalid);
+      assert.throws(() => JStoASN1([string('ia5', `n\u00e9${i}`), after]), invalid);
+    }
+  }
+  assert.strictEqual(later, 0);
+});
+
 test('each text is encoded alone, however texts meet', () => {
   const utf8 = (text) => {
     const bytes = Buffer.from(text);

@@ -3,6 +3,7 @@
 // hex out, or the thrown code and message.
 const test = require('node:test');
 const assert = require('node:assert');
+const vm = require('node:vm');
 const { JStoASN1 } = require('../../lib');
 
 const der = (value) => Buffer.from(JStoASN1(value).toBER()).toString('hex');
@@ -260,6 +261,12 @@ test('"context" objects', () => {
     ['explicit [200]', context('explicit', 200, null), 'bf8148020500'],
     ['implicit Buffer', context('implicit', 1, Buffer.from([1, 2])), '81020102'],
     ['implicit ArrayBuffer', context('implicit', 1, new Uint8Array([1, 2]).buffer), '81020102'],
+    ['implicit ArrayBuffer of a subclass', context('implicit', 1, new (class extends ArrayBuffer {})(2)), '81020000'],
+    ['implicit ArrayBuffer of another realm',
+      context('implicit', 1, vm.runInNewContext('new Uint8Array([1, 2]).buffer')), '81020102'],
+    ['implicit SharedArrayBuffer', context('implicit', 1, new SharedArrayBuffer(2)), generic('Unable to handle this object')],
+    ['implicit Proxy of an ArrayBuffer', context('implicit', 1, new Proxy(new ArrayBuffer(2), {})),
+      generic('Unable to handle this object')],
     ['implicit SEQUENCE stays primitive', context('implicit', 2, [null]), '82020500'],
     ['implicit around a struct', context('implicit', 0, struct({ a: 1, b: 2 })), '8006020101020102'],
     ['implicit around undefined', context('implicit', 0, undefined), kEncodingFailure],
