@@ -33,10 +33,14 @@ class DerWriter {
     const uint8_t octet = value ? 0xFF : 0x00;
     primitive(kTagBoolean, std::span(&octet, 1));
   }
-  // The same octets as the BigInt form of the same value: least
-  // significant first, until what is left only extends the sign.
   void integer(int64_t value) {
     uint8_t octets[sizeof value];
+    primitive(kTagInteger, integer_contents(value, octets));
+  }
+  // The INTEGER contents of `value`, in `octets`: the same octets as the
+  // BigInt form of the same value, least significant first, until what is
+  // left only extends the sign.
+  static std::span<const uint8_t> integer_contents(int64_t value, uint8_t (&octets)[sizeof(int64_t)]) {
     size_t size = 0;
     uint8_t octet;
     do {
@@ -44,7 +48,7 @@ class DerWriter {
       octets[sizeof octets - ++size] = octet;
       value >>= 8;
     } while (value != ((octet & 0x80) ? -1 : 0));
-    primitive(kTagInteger, std::span(octets).last(size));
+    return std::span<const uint8_t>(octets).last(size);
   }
   // The integer of a big-endian magnitude (leading zeros allowed) and a sign.
   void integer(std::span<const uint8_t> magnitude, bool negative);
