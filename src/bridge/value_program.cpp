@@ -266,8 +266,8 @@ class ProgramReader {
   // What a node is read in: the program itself (depth 0 alone), the items
   // of an Array or a Struct, or a Context.
   enum class Open : uint8_t { Program, Items, Context };
+  // Where a value opened, and for a Context its tag.
   struct Opened {
-    Open what;
     bool is_explicit;     // of a Context
     uint32_t tag;         // of a Context
     const uint8_t* node;  // of a Context: where what it holds begins in the program
@@ -276,36 +276,34 @@ class ProgramReader {
 
   ASN1_FLATTEN bool nodes() {
     size_t depth = 0;  // of the node read next
-    open_[0].what = Open::Program;
+    open_[0] = Open::Program;
     while (true) {
       // An End is no node: it closes Items at any depth.
       if (depth > kMaxDepth &&
-          !(open_[depth].what == Open::Items && at_ != end_ && *at_ == static_cast<uint8_t>(ValueOp::End)))
+          !(open_[depth] == Open::Items && at_ != end_ && *at_ == static_cast<uint8_t>(ValueOp::End)))
         return fail(nesting_too_deep());
       ASN1_READ(uint8_t code, u8());
       const auto op = static_cast<ValueOp>(code);
       switch (op) {
         case ValueOp::Array:
         case ValueOp::Struct: {
-          Opened& opened = open_[++depth];
-          opened.what = Open::Items;
-          opened.frame = der_.open_constructed();
+          open_[++depth] = Open::Items;
+          opened_[depth].frame = der_.open_constructed();
           continue;
         }
         case ValueOp::Context: {
           ASN1_READ(uint8_t is_explicit, u8());
           ASN1_READ(uint32_t tag, u32());
           if (is_explicit > 1) return fail(corrupt_program());
-          Opened& opened = open_[++depth];
-          opened = {Open::Context, is_explicit == 1, tag, at_,
-                    is_explicit ? der_.open_constructed() : der_.open()};
+          open_[++depth] = Open::Context;
+          opened_[depth] = {is_explicit == 1, tag, at_, is_explicit ? der_.open_constructed() : der_.open()};
           continue;
         }
         case ValueOp::Fail:
           return fail(stopped());
         case ValueOp::End:
-          if (open_[depth].what != Open::Items) return fail(corrupt_program());
-          der_.close_constructed(open_[depth].frame, DerBuffer::kConstructed, kTagSequence);
+          if (open_[depth] != Open::Items) return fail(corrupt_program());
+          der_.close_constructed(opened_[depth].frame, DerBuffer::kConstructed, kTagSequence);
           --depth;
           break;
         // The nodes that hold no other node, each read and written in this
@@ -370,11 +368,11 @@ class ProgramReader {
       }
       // Closes the Contexts the node just read completes, each holding one
       // node; an Array or a Struct runs to its End.
-      while (open_[depth].what == Open::Context) {
-        close_context(open_[depth]);
+      while (open_[depth] == Open::Context) {
+        close_context(opened_[depth]);
         --depth;
       }
-      if (open_[depth].what == Open::Program) return true;
+      if (open_[depth] == Open::Program) return true;
     }
   }
 
@@ -722,8 +720,10 @@ class ProgramReader {
   OidMemo& memo_;  // taken once: each use of a thread_local may cost a call
   std::optional<Failure> failure_;
   std::optional<Failure> refusal_;
-  const uint8_t* refusal_at_ = nullptr;     // the end of what was read when it was refused
-  std::array<Opened, kMaxDepth + 2> open_;  // what each depth up to the node read next is in
+  const uint8_t* refusal_at_ = nullptr;  // the end of what was read when it was refused
+  // What each depth up to the node read next is in, and where it opened.
+  std::array<Open, kMaxDepth + 2> open_;
+  std::array<Opened, kMaxDepth + 2> opened_;
 };
 
 }  // namespace

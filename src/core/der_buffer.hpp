@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -19,12 +20,9 @@ namespace asn1 {
 
 // The number of identifier and minimal definite length octets of a TLV.
 inline size_t der_header_size(uint32_t tag, size_t length) {
-  size_t size = 2;
-  if (tag > 30)
-    for (uint32_t rest = tag; rest != 0; rest >>= 7) ++size;
-  if (length >= 0x80)
-    for (size_t rest = length; rest != 0; rest >>= 8) ++size;
-  return size;
+  const size_t tag_octets = tag > 30 ? (static_cast<size_t>(std::bit_width(tag)) + 6) / 7 : 0;
+  const size_t length_octets = length >= 0x80 ? (static_cast<size_t>(std::bit_width(length)) + 7) / 8 : 0;
+  return 2 + tag_octets + length_octets;
 }
 
 // Writes those octets front to back at `out`, which has room for
@@ -34,24 +32,18 @@ inline void write_der_header(uint8_t* out, uint8_t class_and_form, uint32_t tag,
     *out++ = static_cast<uint8_t>(class_and_form | tag);
   } else {
     *out++ = static_cast<uint8_t>(class_and_form | 0x1F);
-    size_t shift = 0;
-    while (tag >> shift >> 7) shift += 7;
-    for (;; shift -= 7) {
-      *out++ = static_cast<uint8_t>((shift ? 0x80 : 0) | ((tag >> shift) & 0x7F));
-      if (shift == 0) break;
-    }
+    const size_t groups = (static_cast<size_t>(std::bit_width(tag)) + 6) / 7;
+    for (size_t i = groups; i != 0; --i, tag >>= 7)
+      out[i - 1] = static_cast<uint8_t>((i == groups ? 0 : 0x80) | (tag & 0x7F));
+    out += groups;
   }
   if (length < 0x80) {
     *out = static_cast<uint8_t>(length);
     return;
   }
-  size_t length_octets = 1;
-  while (length_octets < sizeof length && (length >> (8 * length_octets)) != 0) ++length_octets;
-  *out++ = static_cast<uint8_t>(0x80 | length_octets);
-  for (size_t shift = 8 * (length_octets - 1);; shift -= 8) {
-    *out++ = static_cast<uint8_t>(length >> shift);
-    if (shift == 0) break;
-  }
+  const size_t octets = (static_cast<size_t>(std::bit_width(length)) + 7) / 8;
+  *out = static_cast<uint8_t>(0x80 | octets);
+  for (size_t i = octets; i != 0; --i, length >>= 8) out[i] = static_cast<uint8_t>(length);
 }
 
 // The size of the identifier and length octets at the front of `tlv`; the

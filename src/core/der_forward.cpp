@@ -41,7 +41,10 @@ bool ForwardDer::close_implicit(const Frame& frame, uint32_t tag) {
   if (!inner) return false;
   // What it holds opened no header, so none follows this one.
   Header& header = add_header();
-  header = {frame.leaf, *inner, size() - frame.start - *inner, 0, 0, 0};
+  header.at = frame.leaf;
+  header.skip = *inner;
+  header.length = size() - frame.start - *inner;
+  header.size = 0;
   extra_ -= *inner;
   set_header(header, DerBuffer::kContext, tag);
   return true;
@@ -51,15 +54,20 @@ std::span<const uint8_t> ForwardDer::assemble(std::vector<DerGap>& gaps) {
   const size_t total = size();
   if (out_capacity_ < total) {
     out_capacity_ = std::max({total, out_capacity_ * 2, size_t{2048}});
-    out_.reset(new uint8_t[out_capacity_]);
+    out_.reset(new uint8_t[out_capacity_ + kSlack]);
   }
   uint8_t* const first = out_.get();
   uint8_t* out = first;
   const uint8_t* leaf = leaf_.get();  // the next leaf octet to copy
-  // Most runs between headers are a few octets, or none.
+  // Most runs between headers are a few octets, or none: copied in blocks
+  // that may run past them, into octets written later or into the slack,
+  // so that the copy does not branch on their size.
   auto copy_to = [&](size_t at) {
     const size_t n = static_cast<size_t>(leaf_.get() + at - leaf);
-    copy_short<32>(out, leaf, n);
+    if (n > 4 * kSlack)
+      std::memcpy(out, leaf, n);
+    else
+      for (size_t i = 0; i < n; i += kSlack) std::memcpy(out + i, leaf + i, kSlack);
     out += n;
     leaf += n;
   };
@@ -73,7 +81,7 @@ std::span<const uint8_t> ForwardDer::assemble(std::vector<DerGap>& gaps) {
       out += gap->size;
     }
     copy_to(header->at);
-    write_der_header(out, header->class_and_form, header->tag, header->length);
+    std::memcpy(out, header->octets, sizeof header->octets);
     out += header->size;
     leaf += header->skip;
   }
@@ -86,6 +94,14 @@ std::span<const uint8_t> ForwardDer::assemble(std::vector<DerGap>& gaps) {
   return {first, total};
 }
 
+void ForwardDer::long_tlv(uint32_t tag, std::span<const uint8_t> contents) {
+  const size_t n = contents.size();
+  const size_t header = der_header_size(tag, n);
+  uint8_t* out = claim(header + n);
+  write_der_header(out, DerBuffer::kUniversal, tag, n);
+  if (n != 0) std::memcpy(out + header, contents.data(), n);
+}
+
 void ForwardDer::grow_headers() {
   header_capacity_ = std::max(header_capacity_ * 2, size_t{64});
   std::unique_ptr<Header[]> larger(new Header[header_capacity_]);
@@ -95,7 +111,7 @@ void ForwardDer::grow_headers() {
 
 void ForwardDer::grow(size_t n) {
   const size_t capacity = std::max({leaf_capacity_ * 2, leaf_size_ + n, size_t{2048}});
-  std::unique_ptr<uint8_t[]> larger(new uint8_t[capacity]);
+  std::unique_ptr<uint8_t[]> larger(new uint8_t[capacity + kSlack]);
   if (leaf_size_ != 0) std::memcpy(larger.get(), leaf_.get(), leaf_size_);
   leaf_ = std::move(larger);
   leaf_capacity_ = capacity;

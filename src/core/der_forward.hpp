@@ -56,10 +56,7 @@ class ForwardDer {
       if (n != 0) copy_short<16>(out + 2, contents.data(), n);
       return;
     }
-    const size_t header = der_header_size(tag, n);
-    uint8_t* out = claim(header + n);
-    write_der_header(out, DerBuffer::kUniversal, tag, n);
-    if (n != 0) std::memcpy(out + header, contents.data(), n);
+    long_tlv(tag, contents);
   }
   void text(uint32_t tag, std::string_view text) {
     tlv(tag, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
@@ -153,9 +150,10 @@ class ForwardDer {
     size_t at;
     size_t skip;
     size_t length;  // of the contents
-    uint32_t tag;
-    uint8_t class_and_form;
-    uint8_t size;  // of the header
+    uint8_t size;   // of the header
+    // The header's octets, then room that assemble() copies with them so
+    // that it copies a fixed size.
+    uint8_t octets[16];
   };
   struct LeafGap {
     size_t at;  // leaf octet before which it goes
@@ -165,9 +163,8 @@ class ForwardDer {
 
   void set_header(Header& header, uint8_t class_and_form, uint32_t tag) {
     extra_ -= header.size;
-    header.tag = tag;
-    header.class_and_form = class_and_form;
     header.size = static_cast<uint8_t>(der_header_size(tag, header.length));
+    write_der_header(header.octets, class_and_form, tag, header.length);
     extra_ += header.size;
   }
   void gap(size_t size, uint32_t kept) {
@@ -182,6 +179,8 @@ class ForwardDer {
     return out;
   }
   void grow(size_t n);
+  // tlv() of a long one, or of a high tag.
+  void long_tlv(uint32_t tag, std::span<const uint8_t> contents);
   // A header after those kept, its fields unset.
   Header& add_header() {
     if (header_count_ == header_capacity_) grow_headers();
@@ -189,6 +188,9 @@ class ForwardDer {
   }
   void grow_headers();
 
+  // Octets past the end of the leaf octets' and the output's room, which
+  // assemble() may copy from and into.
+  static constexpr size_t kSlack = 32;
   std::unique_ptr<uint8_t[]> leaf_;  // leaf octets: leaf_[0, leaf_size_)
   size_t leaf_size_ = 0, leaf_capacity_ = 0;
   // Octets of the output not among the leaf octets: headers less what they
