@@ -367,12 +367,20 @@ class ProgramReader {
           break;
       }
       // Closes the Contexts the node just read completes, each holding one
-      // node; an Array or a Struct runs to its End.
-      while (open_[depth] == Open::Context) {
-        close_context(opened_[depth]);
+      // node; an Array or a Struct runs to its End. An End that follows a
+      // node, as most do, is taken here: a test of the next octet is a
+      // branch predicted apart from the dispatch on every code.
+      while (true) {
+        while (open_[depth] == Open::Context) {
+          close_context(opened_[depth]);
+          --depth;
+        }
+        if (open_[depth] == Open::Program) return true;
+        if (at_ == end_ || *at_ != static_cast<uint8_t>(ValueOp::End)) break;
+        ++at_;
+        der_.close_constructed(opened_[depth].frame, DerBuffer::kConstructed, kTagSequence);
         --depth;
       }
-      if (open_[depth] == Open::Program) return true;
     }
   }
 
