@@ -33,7 +33,9 @@ bool ForwardDer::close_implicit(const Frame& frame, uint32_t tag) {
   if (size() == frame.start) return false;
   // A value that opened with a header of its own has it first.
   if (header_count_ > frame.header && headers_[frame.header].at == frame.leaf) {
-    set_header(headers_[frame.header], DerBuffer::kContext, tag);
+    Header& header = headers_[frame.header];
+    const size_t replaced = header.size;
+    extra_ += fill_header(header, DerBuffer::kContext, tag, header.length) - replaced;
     return true;
   }
   const std::optional<size_t> inner =
@@ -43,10 +45,8 @@ bool ForwardDer::close_implicit(const Frame& frame, uint32_t tag) {
   Header& header = add_header();
   header.at = frame.leaf;
   header.skip = *inner;
-  header.length = size() - frame.start - *inner;
-  header.size = 0;
-  extra_ -= *inner;
-  set_header(header, DerBuffer::kContext, tag);
+  const size_t length = size() - frame.start - *inner;
+  extra_ += fill_header(header, DerBuffer::kContext, tag, length) - *inner;
   return true;
 }
 

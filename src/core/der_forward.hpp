@@ -125,14 +125,11 @@ class ForwardDer {
     Header& header = add_header();
     header.at = leaf_size_;
     header.skip = 0;
-    header.size = 0;
     return frame;
   }
   // Fills the header of what was written since `frame` opened.
   void close_constructed(const Frame& frame, uint8_t class_and_form, uint32_t tag) {
-    Header& header = headers_[frame.header];
-    header.length = size() - frame.start;
-    set_header(header, class_and_form, tag);
+    extra_ += fill_header(headers_[frame.header], class_and_form, tag, size() - frame.start);
   }
   // An implicit context tag, a primitive header, in place of the header of
   // what was written since `frame` opened (its one value), even when that
@@ -161,11 +158,13 @@ class ForwardDer {
     uint32_t kept;
   };
 
-  void set_header(Header& header, uint8_t class_and_form, uint32_t tag) {
-    extra_ -= header.size;
-    header.size = static_cast<uint8_t>(der_header_size(tag, header.length));
-    write_der_header(header.octets, class_and_form, tag, header.length);
-    extra_ += header.size;
+  // Fills `header` for contents of `length` octets: its size.
+  static size_t fill_header(Header& header, uint8_t class_and_form, uint32_t tag, size_t length) {
+    header.length = length;
+    const size_t size = der_header_size(tag, length);
+    header.size = static_cast<uint8_t>(size);
+    write_der_header(header.octets, class_and_form, tag, length);
+    return size;
   }
   void gap(size_t size, uint32_t kept) {
     gaps_.push_back({leaf_size_, size, kept});

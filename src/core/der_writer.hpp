@@ -1,6 +1,7 @@
 // DER encoding: the exact bytes the ASN1Encoder hands out, written value by
-// value. The value program's writer (bridge/value_program.cpp) is its one
-// caller that walks a whole value.
+// value. The value program's reader (bridge/value_program.cpp), which walks
+// whole values, writes them forward (core/der_forward.hpp) and takes only
+// integer contents and identifiers' TLVs from here.
 #pragma once
 
 #include <optional>
