@@ -1,16 +1,16 @@
 #include "bridge/value_program.hpp"
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "core/bigint.hpp"
+#include "core/der_forward.hpp"
 #include "core/der_writer.hpp"
 #include "core/limits.hpp"
 #include "core/local_time.hpp"
@@ -19,8 +19,8 @@
 #include "core/time_format.hpp"
 #include "core/type_messages.hpp"
 
-// Inlines every call a function makes into it: the reading and the writing
-// loops each run hundreds of times a program, and inlined their state need
+// Inlines every call a function makes into it: the reading loop runs
+// hundreds of times a program, and inlined its state need
 // not be stored and loaded again around each call (a tenth fewer
 // instructions per certificate). Sanitized builds keep the calls: there,
 // inlining everything makes this file take minutes to compile, and they
@@ -84,92 +84,6 @@ std::span<const uint8_t> bytes_of(std::string_view text) {
 
 // A recorded type; a corrupt number reads as Undefined.
 int value_type(uint8_t number) { return number <= static_cast<uint8_t>(JsType::BigInt) ? number : 0; }
-
-constexpr uint32_t kNotKept = 0xFFFFFFFF;
-
-// One checked value of a program, or the End that closes an Array, Struct,
-// Context or Set. A Set whose identifier and string the writer both takes,
-// the commonest shape of a name, is two steps: its identifier (an Oid step)
-// and a Set step that holds the string, `small` 1. Any other Set is four:
-// Set, its identifier, its string (a Text or StringObject step) and End, so
-// that the writer, going back to front, meets the string's refusal before
-// the identifier's, as DER orders them. Texts and
-// octets are views of the program, of the kept byte strings or of the
-// identifier memo, all of which outlive the writing.
-// Only `op` and `small` are set when a step is added: each other field is
-// set by the reading of the ops that use it and read by the writer only for
-// them, and a step is stored for every node.
-struct Step {
-  ValueOp op;
-  uint8_t small;        // Context: explicit; BitString: unused bits; Oid, OidUnits: 1 when writable;
-                        // Text, StringObject: 1 when the kind names a string type; Date,
-                        // DateObject: 1 for UTCTime; Set: 1 when it holds its string
-  StringType type;      // Text, StringObject, a Set holding its string
-  uint32_t size;        // of `data`; Context: the tag; Date, DateObject: the instant's nanos
-  const uint8_t* data;  // Text, StringObject, a Set holding its string: the text; Bytes,
-                        // BitString: the octets unless kept; Oid, OidUnits: the identifier's TLV
-  int64_t integer;      // Number, Int64: the value; BigInt: where the plan holds its
-                        // magnitude, `size` octets, `small` 1 when negative;
-                        // Date, DateObject: the instant's seconds; Bytes, BitString:
-                        // the kept byte string the octets are, or kNotKept
-
-  std::span<const uint8_t> octets() const { return {data, size}; }
-  std::string_view text() const { return {reinterpret_cast<const char*>(data), size}; }
-  DateTime instant() const { return {integer, size}; }
-};
-
-// The steps of a plan. The reader adds them through a StepCursor of its
-// own, kept in registers: a count kept here would be stored and loaded
-// again around every octet stored into a step. It makes room once per node
-// for the most steps one node adds, not once per step.
-class StepList {
- public:
-  // Room for `more` steps from `next`, the place of the next step to add:
-  // the same place, in the steps moved when they grew.
-  Step* room(Step* next, size_t more) {
-    const size_t size = static_cast<size_t>(next - steps_.get());
-    if (capacity_ - size >= more) return next;
-    capacity_ = std::max(capacity_ * 2, size + more);
-    std::unique_ptr<Step[]> larger(new Step[capacity_]);
-    std::copy_n(steps_.get(), size, larger.get());
-    steps_ = std::move(larger);
-    return steps_.get() + size;
-  }
-  // Where the steps added end: those before `next`.
-  void end_at(const Step* next) { size_ = static_cast<size_t>(next - steps_.get()); }
-
-  Step* begin() { return steps_.get(); }
-  Step* end_of_room() { return steps_.get() + capacity_; }
-  const Step* data() const { return steps_.get(); }
-  size_t size() const { return size_; }
-  size_t capacity() const { return capacity_; }
-  void clear() { size_ = 0; }
-
- private:
-  std::unique_ptr<Step[]> steps_;
-  size_t size_ = 0, capacity_ = 0;
-};
-
-// Where the reader adds the next step to a StepList, and where its room ends.
-struct StepCursor {
-  Step* next;
-  Step* end;
-
-  explicit StepCursor(StepList& steps) : next(steps.begin()), end(steps.end_of_room()) {}
-  // Room for `more` steps.
-  void room(StepList& steps, size_t more) {
-    if (static_cast<size_t>(end - next) >= more) return;
-    next = steps.room(next, more);
-    end = steps.end_of_room();
-  }
-  // A step of `op` with `small` 0.
-  Step& add(ValueOp op) {
-    Step& step = *next++;
-    step.op = op;
-    step.small = 0;
-    return step;
-  }
-};
 
 // The TLV of each identifier text met lately, or nothing for a text that is
 // accepted but that the writer refuses: texts repeat from value to value
@@ -279,26 +193,23 @@ class OidRefs {
 
 thread_local OidRefs oid_refs;
 
-// The checked steps of one program in program order, with what they need
-// kept beside them. Kept per thread for the next program unless it grew
-// large: reading or writing one never runs JavaScript, so never starts
-// another.
+// The state one program is read and written with, kept per thread for the
+// next program unless it grew large: reading one never runs JavaScript, so
+// never starts another.
 struct Plan {
-  StepList steps;
-  Bytes magnitudes;       // of the BigInt steps, one after another
-  std::vector<Gap> gaps;  // offsets from the end of the DER until it is written
-  DerWriter out;
+  ForwardDer der;
+  Bytes magnitude;        // of the BigInt being written
+  Bytes twos_complement;  // its contents
+  std::vector<Gap> gaps;
   Arcs parsed;  // of the identifier being read
 
   void reset() {
-    constexpr size_t kKeptSteps = 4096, kKeptElements = 16384;
-    if (steps.capacity() > kKeptSteps || magnitudes.capacity() > kKeptElements ||
-        parsed.capacity() > kKeptElements)
+    constexpr size_t kKeptElements = 16384;
+    if (magnitude.capacity() > kKeptElements || twos_complement.capacity() > kKeptElements ||
+        gaps.capacity() > kKeptElements || parsed.capacity() > kKeptElements)
       *this = Plan();
-    steps.clear();
-    magnitudes.clear();
+    der.clear();
     gaps.clear();
-    out.clear();
     oid_memo.trim();
   }
 };
@@ -312,18 +223,29 @@ OidMemo::Entry oid_tlv(std::span<const uint32_t> arcs) {
   return Bytes(out.bytes().begin(), out.bytes().end());
 }
 
-// Reads a program front to back into the plan, one loop over its nodes
-// with the open Arrays, Structs and Contexts on a stack of its own; every
-// read goes through take() or u8(), so none runs past the end. Each part
-// returns whether it stands, keeping the failure when not: plain booleans,
-// not Results, since a program is hundreds of reads.
+// Reads a program front to back and writes its DER in the same pass, one
+// loop over its nodes with the open Arrays, Structs and Contexts on a stack
+// of its own; every read goes through take() or u8(), so none runs past the
+// end. Each part returns whether it stands, keeping the failure when not:
+// plain booleans, not Results, since a program is hundreds of reads.
+//
+// A node the reader accepts may still be refused by the writer (an
+// identifier or string kind it has no DER for, a time it cannot write, an
+// implicit tag around nothing): the reader's failures come first, wherever
+// they are, and of the writer's refusals the one reported is that of the
+// last node in program order, a Context counting as placed before what it
+// holds, since DER is written from its end. A later refusal replaces an
+// earlier one; a Context's replaces only those before it.
 class ProgramReader {
  public:
-  ProgramReader(std::span<const uint8_t> program, std::span<const std::span<const uint8_t>> kept, Plan& plan)
+  ProgramReader(std::span<const uint8_t> program, std::span<const std::span<const uint8_t>> kept,
+                KeptOctets mode, Plan& plan)
       : at_(program.data()),
         end_(program.data() + program.size()),
         kept_(kept),
+        mode_(mode),
         plan_(plan),
+        der_(plan.der),
         memo_(oid_memo) {
     plan_.reset();
   }
@@ -337,117 +259,162 @@ class ProgramReader {
     if (nodes()) return {};
     return std::move(*failure_);
   }
+  // The writer's refusal of the node read, if any.
+  const std::optional<Failure>& refusal() const { return refusal_; }
 
  private:
   // What a node is read in: the program itself (depth 0 alone), the items
   // of an Array or a Struct, or a Context.
   enum class Open : uint8_t { Program, Items, Context };
+  // Where a value opened, and for a Context its tag.
+  struct Opened {
+    bool is_explicit;     // of a Context
+    uint32_t tag;         // of a Context
+    const uint8_t* node;  // of a Context: where what it holds begins in the program
+    ForwardDer::Frame frame;
+  };
 
   ASN1_FLATTEN bool nodes() {
     size_t depth = 0;  // of the node read next
     open_[0] = Open::Program;
-    StepCursor steps(plan_.steps);
     while (true) {
       // An End is no node: it closes Items at any depth.
       if (depth > kMaxDepth &&
           !(open_[depth] == Open::Items && at_ != end_ && *at_ == static_cast<uint8_t>(ValueOp::End)))
         return fail(nesting_too_deep());
-      // The most steps one node adds: a Set's four, then an End for each
-      // level it completes.
-      steps.room(plan_.steps, 4 + kMaxDepth + 1);
       ASN1_READ(uint8_t code, u8());
       const auto op = static_cast<ValueOp>(code);
       switch (op) {
         case ValueOp::Array:
-        case ValueOp::Struct:
-          steps.add(op);
+        case ValueOp::Struct: {
           open_[++depth] = Open::Items;
+          opened_[depth].frame = der_.open_constructed();
           continue;
+        }
         case ValueOp::Context: {
-          Step& step = steps.add(op);
-          ASN1_READ(step.small, u8());
-          ASN1_READ(step.size, u32());
-          if (step.small > 1) return fail(corrupt_program());
+          ASN1_READ(uint8_t is_explicit, u8());
+          ASN1_READ(uint32_t tag, u32());
+          if (is_explicit > 1) return fail(corrupt_program());
           open_[++depth] = Open::Context;
+          opened_[depth] = {is_explicit == 1, tag, at_, is_explicit ? der_.open_constructed() : der_.open()};
           continue;
         }
         case ValueOp::Fail:
           return fail(stopped());
         case ValueOp::End:
           if (open_[depth] != Open::Items) return fail(corrupt_program());
-          steps.add(op);
+          der_.close_constructed(opened_[depth].frame, DerBuffer::kConstructed, kTagSequence);
           --depth;
           break;
-        // The nodes that hold no other node, each into its step, in this
+        // The nodes that hold no other node, each read and written in this
         // one switch: a second on the same code would cost a dispatch more.
         case ValueOp::Number:
-          if (!number(steps.add(op))) return false;
+          if (!number()) return false;
           break;
         case ValueOp::Int64:
-          if (!int64(steps.add(op))) return false;
+          if (!int64()) return false;
           break;
         case ValueOp::BigInt:
-          if (!big_integer(steps.add(op))) return false;
+          if (!big_integer()) return false;
           break;
         case ValueOp::Text:
-          if (!plain_text(steps.add(op))) return false;
+          if (!plain_text()) return false;
           break;
         case ValueOp::Bytes:
-          if (!owned_octets(steps.add(op))) return false;
+          if (!octet_string()) return false;
           break;
         case ValueOp::Date:
-          if (!plain_date(steps.add(op))) return false;
+          if (!plain_date()) return false;
           break;
         case ValueOp::Oid:
         case ValueOp::OidUnits:
-        case ValueOp::OidRef:
-          if (!oid(op, steps.add(op))) return false;
+        case ValueOp::OidRef: {
+          const OidMemo::Entry* tlv = identifier(op);
+          if (!tlv) return false;
+          if (*tlv)
+            der_.raw(**tlv);
+          else
+            refuse(ErrorKind::UnknownOid);
           break;
+        }
         case ValueOp::Set:
-          if (!set(steps)) return false;
+          if (!set()) return false;
           break;
         case ValueOp::StringObject:
-          if (!string_object(steps.add(op))) return false;
+          if (!string_object()) return false;
           break;
         case ValueOp::DateObject:
-          if (!date_object(steps.add(op))) return false;
+          if (!date_object()) return false;
           break;
         case ValueOp::BitString:
-          if (!bit_string(steps.add(op))) return false;
+          if (!bit_string()) return false;
           break;
+        case ValueOp::Undefined:
+          break;
+        case ValueOp::Null:
+          der_.tlv(kTagNull, {});
+          break;
+        case ValueOp::True:
+        case ValueOp::False: {
+          const uint8_t octet = op == ValueOp::True ? 0xFF : 0x00;
+          der_.tlv(kTagBoolean, std::span(&octet, 1));
+          break;
+        }
         default:
-          // Undefined, Null, True, False: no operands. A code the format
-          // does not name is kept for the writer, which refuses it as a
-          // corrupt program.
-          steps.add(op);
+          // A code the format does not name: corrupt, but of the writer's
+          // failures, so ordered among its refusals.
+          refuse(corrupt_program());
           break;
       }
       // Closes the Contexts the node just read completes, each holding one
-      // node; an Array or a Struct runs to its End.
-      while (open_[depth] == Open::Context) {
-        steps.add(ValueOp::End);
+      // node; an Array or a Struct runs to its End. An End that follows a
+      // node, as most do, is taken here: a test of the next octet is a
+      // branch predicted apart from the dispatch on every code.
+      while (true) {
+        while (open_[depth] == Open::Context) {
+          close_context(opened_[depth]);
+          --depth;
+        }
+        if (open_[depth] == Open::Program) return true;
+        if (at_ == end_ || *at_ != static_cast<uint8_t>(ValueOp::End)) break;
+        ++at_;
+        der_.close_constructed(opened_[depth].frame, DerBuffer::kConstructed, kTagSequence);
         --depth;
-      }
-      if (open_[depth] == Open::Program) {
-        plan_.steps.end_at(steps.next);
-        return true;
       }
     }
   }
 
-  bool number(Step& step) {
+  void close_context(const Opened& context) {
+    if (context.is_explicit) {
+      der_.close_constructed(context.frame, DerBuffer::kContext | DerBuffer::kConstructed, context.tag);
+      return;
+    }
+    if (der_.close_implicit(context.frame, context.tag)) return;
+    // A refusal of what it holds comes first.
+    if (!refusal_ || refusal_at_ < context.node) {
+      refusal_ = ErrorKind::UknownContext;
+      refusal_at_ = context.node;
+    }
+  }
+
+  void refuse(Failure refusal) {
+    refusal_ = std::move(refusal);
+    refusal_at_ = at_;
+  }
+
+  void integer(int64_t value) {
+    uint8_t octets[sizeof value];
+    der_.tlv(kTagInteger, DerWriter::integer_contents(value, octets));
+  }
+  bool number() {
     ASN1_READ(double number, f64());
-    step.integer = host_int64(number);
+    integer(host_int64(number));
     return true;
   }
-  bool int64(Step& step) {
+  bool int64() {
     ASN1_READ(uint64_t bits, u64());
-    step.integer = static_cast<int64_t>(bits);
+    integer(static_cast<int64_t>(bits));
     return true;
-  }
-  bool bit_string(Step& step) {
-    ASN1_READ(step.small, u8());
-    return owned_octets(step);
   }
 
   bool fail(Failure failure) {
@@ -503,17 +470,43 @@ class ProgramReader {
     if (!text || !is_valid_utf8(bytes_of(*text))) return std::nullopt;
     return text;
   }
-  bool owned_octets(Step& step) {
+
+  // The octets of a Bytes or BitString: held by the program, or the next
+  // kept byte string, whose number `kept` then is.
+  struct Octets {
+    std::span<const uint8_t> octets;
+    std::optional<uint32_t> kept;
+  };
+  bool owned_octets(Octets& out) {
     ASN1_READ(uint32_t length, u32());
-    step.integer = kNotKept;
     if (length != kKeptOctets) {
-      ASN1_READ(auto octets, take(length));
-      step.data = octets.data();
-      step.size = length;
+      ASN1_READ(out.octets, take(length));
       return true;
     }
     if (kept_used_ == kept_.size()) return fail(corrupt_program());
-    step.integer = static_cast<int64_t>(kept_used_++);
+    out.kept = static_cast<uint32_t>(kept_used_);
+    out.octets = kept_[kept_used_++];
+    return true;
+  }
+  // Whether the octets are left as a gap, for the caller to fill.
+  bool leaves_out(const Octets& octets) const { return octets.kept && mode_ == KeptOctets::LeftOut; }
+  bool octet_string() {
+    Octets octets;
+    if (!owned_octets(octets)) return false;
+    if (leaves_out(octets))
+      der_.octet_string_gap(octets.octets.size(), *octets.kept);
+    else
+      der_.tlv(kTagOctetString, octets.octets);
+    return true;
+  }
+  bool bit_string() {
+    ASN1_READ(uint8_t unused_bits, u8());
+    Octets octets;
+    if (!owned_octets(octets)) return false;
+    if (leaves_out(octets))
+      der_.bit_string_gap(unused_bits, octets.octets.size(), *octets.kept);
+    else
+      der_.bit_string(unused_bits, octets.octets);
     return true;
   }
   // UTF-16 units as UTF-8; a lone surrogate is refused as the host's text
@@ -529,140 +522,77 @@ class ProgramReader {
 
   // Hexadecimal text that decodes is ASCII, so it needs no UTF-8 check of
   // its own: either failure makes the program corrupt.
-  bool big_integer(Step& step) {
+  bool big_integer() {
     ASN1_READ(uint8_t negative, u8());
     ASN1_READ(std::string_view hex, raw_text());
-    const size_t start = plan_.magnitudes.size();
-    if (!hex_decode_into(hex, plan_.magnitudes).ok() || negative > 1) return fail(corrupt_program());
-    step.small = negative;
-    step.integer = static_cast<int64_t>(start);
-    step.size = static_cast<uint32_t>(plan_.magnitudes.size() - start);
+    plan_.magnitude.clear();
+    if (!hex_decode_into(hex, plan_.magnitude).ok() || negative > 1) return fail(corrupt_program());
+    plan_.twos_complement.clear();
+    BigInt::append_twos_complement(plan_.magnitude, negative == 1, plan_.twos_complement);
+    der_.tlv(kTagInteger, plan_.twos_complement);
     return true;
   }
 
+  // A string and the type it is written as; none when its kind names no
+  // string type, which the writer refuses.
+  struct Str {
+    std::string_view text;
+    std::optional<StringType> type;
+  };
+  void write(const Str& string) {
+    if (string.type)
+      der_.text(static_cast<uint32_t>(*string.type), string.text);
+    else
+      refuse(ErrorKind::UnknownStringFormat);
+  }
+
+  bool plain_text() {
+    Str string;
+    if (!plain_text(string)) return false;
+    write(string);
+    return true;
+  }
   // A plain text, of the type its characters choose. Text of the printable
   // set alone, the usual case, is ASCII, so needs no UTF-8 check of its own.
-  bool plain_text(Step& step) {
-    ASN1_READ(std::string_view text, raw_text());
-    if (is_printable_string(text)) {
-      step.type = StringType::Printable;
-    } else {
-      if (!is_valid_utf8(bytes_of(text))) return fail(corrupt_program());
-      step.type = infer_string_kind(text);
+  bool plain_text(Str& string) {
+    ASN1_READ(string.text, raw_text());
+    if (is_printable_string(string.text)) {
+      string.type = StringType::Printable;
+      return true;
     }
-    step.op = ValueOp::Text;
-    step.small = 1;
-    step.data = bytes_of(text).data();
-    step.size = static_cast<uint32_t>(text.size());
+    if (!is_valid_utf8(bytes_of(string.text))) return fail(corrupt_program());
+    string.type = infer_string_kind(string.text);
+    return true;
+  }
+
+  bool string_object() {
+    Str string;
+    if (!string_object(string)) return false;
+    write(string);
+    return true;
+  }
+  // A kind that names a string type is ASCII, so needs no UTF-8 check.
+  bool string_object(Str& string) {
+    ASN1_READ(std::string_view kind_name, raw_text());
+    const StringKind* kind = string_kind_named(kind_name);
+    if (!kind && !is_valid_utf8(bytes_of(kind_name))) return fail(corrupt_program());
+    ASN1_READ(string.text, this->text());
+    // A kind that names no string type is the writer's to refuse.
+    if (kind && kind->accepts && !kind->accepts(string.text)) return fail(ErrorKind::InvalidStringEncoding);
+    if (kind) string.type = kind->type;
     return true;
   }
 
   // A two-digit year names only 1950..2049; every other year needs four digits.
-  bool plain_date(Step& step) {
+  bool plain_date() {
     ASN1_READ(double millis, f64());
     const auto instant = instant_of(millis);
     if (!instant) return fail(ErrorKind::MalformedData);
-    set_instant(step, *instant, utc_time_can_carry(*instant));
-    return true;
-  }
-  static void set_instant(Step& step, const DateTime& instant, bool utc) {
-    step.integer = instant.seconds;
-    step.size = instant.nanos;
-    step.small = utc ? 1 : 0;
-  }
-
-  // The identifier of an Oid, OidUnits or OidRef operation, checked (for an
-  // OidRef, when its number was given), its TLV kept by the memo or by the
-  // numbered identifiers; the step is then an Oid's.
-  bool oid(ValueOp op, Step& step) {
-    step.op = ValueOp::Oid;
-    if (op == ValueOp::OidRef) {
-      ASN1_READ(uint32_t ref, u32());
-      const OidMemo::Entry* tlv = oid_refs.find(ref);
-      if (!tlv) return fail(corrupt_program());
-      return identified(*tlv, step);
-    }
-    if (op == ValueOp::OidUnits) {
-      std::string text;
-      if (!units(text)) return false;
-      const OidMemo::Entry* tlv = memo_.find(text);
-      if (!tlv && !(tlv = checked_identifier(text))) return false;
-      return identified(*tlv, step);
-    }
-    ASN1_READ(std::string_view text, raw_text());
-    // A text the memo holds was checked as UTF-8 when it was added.
-    const OidMemo::Entry* tlv = memo_.find(text);
-    if (!tlv) {
-      if (!is_valid_utf8(bytes_of(text))) return fail(corrupt_program());
-      if (!(tlv = checked_identifier(text))) return false;
-    }
-    return identified(*tlv, step);
-  }
-  // The TLV of an identifier text the memo does not hold, checked and added
-  // to it; null, with the failure kept, when the text does not stand.
-  const OidMemo::Entry* checked_identifier(std::string_view text) {
-    if (!stands(check_oid_text(text, plan_.parsed))) return nullptr;
-    return &memo_.add(text, oid_tlv(plan_.parsed));
-  }
-  static bool identified(const OidMemo::Entry& tlv, Step& step) {
-    if (!tlv) return true;
-    step.small = 1;
-    step.data = tlv->data();
-    step.size = static_cast<uint32_t>(tlv->size());
+    time(*instant, utc_time_can_carry(*instant));
     return true;
   }
 
-  // SET { SEQUENCE { identifier, string } } as two steps or four (see Step).
-  bool set(StepCursor& steps) {
-    ASN1_READ(uint8_t name_op, u8());
-    if (name_op == static_cast<uint8_t>(ValueOp::Fail)) return fail(stopped());
-    const auto name_kind = static_cast<ValueOp>(name_op);
-    if (name_kind != ValueOp::Oid && name_kind != ValueOp::OidUnits && name_kind != ValueOp::OidRef)
-      return fail(corrupt_program());
-    Step* const name = &steps.add(ValueOp::Oid);
-    if (!oid(name_kind, *name)) return false;
-    ASN1_READ(uint8_t op, u8());
-    Step& value = steps.add(static_cast<ValueOp>(op));
-    if (op == static_cast<uint8_t>(ValueOp::Text)) {
-      if (!plain_text(value)) return false;
-    } else if (op == static_cast<uint8_t>(ValueOp::StringObject)) {
-      if (!string_object(value)) return false;
-    } else if (op == static_cast<uint8_t>(ValueOp::Fail)) {
-      return fail(stopped());
-    } else {
-      return fail(corrupt_program());
-    }
-    if (name->small && value.small) {
-      value.op = ValueOp::Set;
-      return true;
-    }
-    // The identifier and string move up one for the Set before them.
-    std::copy_backward(name, name + 2, name + 3);
-    steps.next = name;
-    steps.add(ValueOp::Set);
-    steps.next = name + 3;
-    steps.add(ValueOp::End);
-    return true;
-  }
-
-  // A kind that names a string type is ASCII, so needs no UTF-8 check.
-  bool string_object(Step& step) {
-    ASN1_READ(std::string_view kind_name, raw_text());
-    const StringKind* kind = string_kind_named(kind_name);
-    if (!kind && !is_valid_utf8(bytes_of(kind_name))) return fail(corrupt_program());
-    ASN1_READ(std::string_view text, this->text());
-    // A kind that names no string type is the writer's to refuse.
-    if (kind && kind->accepts && !kind->accepts(text)) return fail(ErrorKind::InvalidStringEncoding);
-    if (kind) {
-      step.small = 1;
-      step.type = kind->type;
-    }
-    step.data = bytes_of(text).data();
-    step.size = static_cast<uint32_t>(text.size());
-    return true;
-  }
-
-  bool date_object(Step& step) {
+  bool date_object() {
     ASN1_READ(std::string_view kind, text());
     ASN1_READ(double millis, f64());
     const auto instant = instant_of(millis);
@@ -672,8 +602,79 @@ class ProgramReader {
     // A UTCTime is refused where the local year would not choose one for
     // the other kinds.
     if (kind == "utc" && !date_takes_utc_time(*instant, *offset)) return fail(ErrorKind::InvalidUtcTime);
-    set_instant(step, *instant,
-                kind == "utc" || (kind != "general" && date_takes_utc_time(*instant, *offset)));
+    time(*instant, kind == "utc" || (kind != "general" && date_takes_utc_time(*instant, *offset)));
+    return true;
+  }
+
+  void time(const DateTime& instant, bool utc) {
+    const Result<TimeText> text = utc ? utc_time_text(instant) : generalized_time_text(instant);
+    if (!text) return refuse(text.failure());
+    der_.text(utc ? kTagUtcTime : kTagGeneralizedTime, text.value());
+  }
+
+  // The TLV of the identifier of an Oid, OidUnits or OidRef operation,
+  // checked (for an OidRef, when its number was given), as kept by the memo
+  // or by the numbered identifiers: nothing when the writer refuses it.
+  // Null, with the failure kept, when it does not stand.
+  const OidMemo::Entry* identifier(ValueOp op) {
+    if (op == ValueOp::OidRef) {
+      auto ref = u32();
+      if (!ref) return fail_null(corrupt_program());
+      const OidMemo::Entry* tlv = oid_refs.find(*ref);
+      if (!tlv) return fail_null(corrupt_program());
+      return tlv;
+    }
+    if (op == ValueOp::OidUnits) {
+      std::string text;
+      if (!units(text)) return nullptr;
+      const OidMemo::Entry* tlv = memo_.find(text);
+      return tlv ? tlv : checked_identifier(text);
+    }
+    auto text = raw_text();
+    if (!text) return fail_null(corrupt_program());
+    // A text the memo holds was checked as UTF-8 when it was added.
+    if (const OidMemo::Entry* tlv = memo_.find(*text)) return tlv;
+    if (!is_valid_utf8(bytes_of(*text))) return fail_null(corrupt_program());
+    return checked_identifier(*text);
+  }
+  // The TLV of an identifier text the memo does not hold, checked and added
+  // to it; null, with the failure kept, when the text does not stand.
+  const OidMemo::Entry* checked_identifier(std::string_view text) {
+    if (!stands(check_oid_text(text, plan_.parsed))) return nullptr;
+    return &memo_.add(text, oid_tlv(plan_.parsed));
+  }
+  std::nullptr_t fail_null(Failure failure) {
+    fail(std::move(failure));
+    return nullptr;
+  }
+
+  // SET { SEQUENCE { identifier, string } }, written whole; of two
+  // refusals, the string's, which DER puts last.
+  bool set() {
+    ASN1_READ(uint8_t name_op, u8());
+    if (name_op == static_cast<uint8_t>(ValueOp::Fail)) return fail(stopped());
+    const auto name_kind = static_cast<ValueOp>(name_op);
+    if (name_kind != ValueOp::Oid && name_kind != ValueOp::OidUnits && name_kind != ValueOp::OidRef)
+      return fail(corrupt_program());
+    const OidMemo::Entry* name = identifier(name_kind);
+    if (!name) return false;
+    ASN1_READ(uint8_t op, u8());
+    Str value;
+    if (op == static_cast<uint8_t>(ValueOp::Text)) {
+      if (!plain_text(value)) return false;
+    } else if (op == static_cast<uint8_t>(ValueOp::StringObject)) {
+      if (!string_object(value)) return false;
+    } else if (op == static_cast<uint8_t>(ValueOp::Fail)) {
+      return fail(stopped());
+    } else {
+      return fail(corrupt_program());
+    }
+    if (*name && value.type) {
+      der_.attribute(**name, static_cast<uint32_t>(*value.type), value.text);
+      return true;
+    }
+    if (!*name) refuse(ErrorKind::UnknownOid);
+    if (!value.type) refuse(ErrorKind::UnknownStringFormat);
     return true;
   }
 
@@ -721,141 +722,16 @@ class ProgramReader {
   const uint8_t* end_;
   std::span<const std::span<const uint8_t>> kept_;
   size_t kept_used_ = 0;
+  KeptOctets mode_;
   Plan& plan_;
+  ForwardDer& der_;
   OidMemo& memo_;  // taken once: each use of a thread_local may cost a call
   std::optional<Failure> failure_;
-  std::array<Open, kMaxDepth + 2> open_;  // what each depth up to the node read next is in
-};
-
-// Writes the plan last step first, as DER is written: an End marks where
-// the members of the value opened before them end.
-class PlanWriter {
- public:
-  PlanWriter(Plan& plan, std::span<const std::span<const uint8_t>> kept, KeptOctets mode)
-      : plan_(plan), kept_(kept), out_(plan.out), mode_(mode) {}
-
-  // The DER, held by the plan's writer.
-  [[nodiscard]] ASN1_FLATTEN Result<std::span<const uint8_t>> write() && {
-    const Step* const first = plan_.steps.data();
-    for (const Step* step = first + plan_.steps.size(); step != first;)
-      if (!put(--step, first)) return std::move(*failure_);
-    if (open_ != 0) return corrupt_program();
-    // Written last first: in DER order the gaps run the other way.
-    const size_t size = out_.mark();
-    std::reverse(plan_.gaps.begin(), plan_.gaps.end());
-    for (Gap& gap : plan_.gaps) gap.offset = size - gap.offset;
-    return out_.bytes();
-  }
-
- private:
-  // Writes one step, or an attribute's two at once, moving `at` to the
-  // first step written; false, with the failure kept, when it does not
-  // stand. Plain booleans, not Results: a plan is hundreds of steps.
-  bool put(const Step*& at, const Step* first) {
-    const Step& step = *at;
-    switch (step.op) {
-      case ValueOp::End:
-        if (open_ == marks_.size()) return fail(corrupt_program());
-        marks_[open_++] = out_.mark();
-        return true;
-      case ValueOp::Array:
-      case ValueOp::Struct:
-        if (open_ == 0) return fail(corrupt_program());
-        out_.close_sequence(marks_[--open_]);
-        return true;
-      case ValueOp::Context:
-        if (open_ == 0) return fail(corrupt_program());
-        return stands(out_.close_context(step.small == 1, step.size, marks_[--open_]));
-      case ValueOp::Set:
-        // Holding its string, it follows its identifier's step.
-        if (step.small) {
-          if (at == first || at[-1].op != ValueOp::Oid) return fail(corrupt_program());
-          --at;
-          out_.attribute(at->octets(), step.type, step.text());
-          return true;
-        }
-        if (open_ == 0) return fail(corrupt_program());
-        out_.close_attribute(marks_[--open_]);
-        return true;
-      case ValueOp::Undefined:
-        return true;
-      case ValueOp::Null:
-        out_.null();
-        return true;
-      case ValueOp::True:
-      case ValueOp::False:
-        out_.boolean(step.op == ValueOp::True);
-        return true;
-      case ValueOp::Number:
-      case ValueOp::Int64:
-        out_.integer(step.integer);
-        return true;
-      case ValueOp::BigInt:
-        out_.integer(std::span(plan_.magnitudes).subspan(static_cast<size_t>(step.integer), step.size),
-                     step.small == 1);
-        return true;
-      case ValueOp::Text:
-      case ValueOp::StringObject:
-        if (!step.small) return fail(ErrorKind::UnknownStringFormat);
-        out_.string(step.type, step.text());
-        return true;
-      case ValueOp::Bytes:
-        if (leaves_out(step)) {
-          out_.octet_string_gap(octets_of(step).size());
-          return true;
-        }
-        out_.octet_string(octets_of(step));
-        return true;
-      case ValueOp::Date:
-      case ValueOp::DateObject:
-        return stands(step.small ? out_.utc_time(step.instant()) : out_.generalized_time(step.instant()));
-      case ValueOp::Oid:
-      case ValueOp::OidUnits:
-      case ValueOp::OidRef:
-        if (!step.small) return fail(ErrorKind::UnknownOid);
-        out_.raw(step.octets());
-        return true;
-      case ValueOp::BitString:
-        if (leaves_out(step)) {
-          out_.bit_string_gap(step.small, octets_of(step).size());
-          return true;
-        }
-        out_.bit_string(step.small, octets_of(step));
-        return true;
-      case ValueOp::Fail:
-        break;
-    }
-    return fail(corrupt_program());
-  }
-
-  bool fail(Failure failure) {
-    failure_ = std::move(failure);
-    return false;
-  }
-  bool stands(Result<void> written) { return written.ok() || fail(std::move(written).failure()); }
-
-  // Whether the step's octets are left out; if so, the gap they leave is
-  // recorded, as its end's distance from the end of the DER.
-  bool leaves_out(const Step& step) {
-    if (mode_ != KeptOctets::LeftOut || step.integer == kNotKept) return false;
-    plan_.gaps.push_back({out_.mark() + octets_of(step).size(), static_cast<uint32_t>(step.integer)});
-    return true;
-  }
-
-  // The octets of a Bytes or BitString step.
-  std::span<const uint8_t> octets_of(const Step& step) const {
-    return step.integer == kNotKept ? step.octets() : kept_[static_cast<size_t>(step.integer)];
-  }
-
-  Plan& plan_;
-  std::span<const std::span<const uint8_t>> kept_;
-  DerWriter& out_;
-  KeptOctets mode_;
-  // Where the members of each value open around the next step began: one
-  // per nesting level, and one more inside a Set.
-  std::array<size_t, kMaxDepth + 2> marks_;
-  size_t open_ = 0;
-  std::optional<Failure> failure_;
+  std::optional<Failure> refusal_;
+  const uint8_t* refusal_at_ = nullptr;  // the end of what was read when it was refused
+  // What each depth up to the node read next is in, and where it opened.
+  std::array<Open, kMaxDepth + 2> open_;
+  std::array<Opened, kMaxDepth + 2> opened_;
 };
 
 }  // namespace
@@ -870,20 +746,23 @@ Result<WrittenValue> encode_value_program(std::span<const uint8_t> program,
                                           std::span<const std::span<const uint8_t>> kept, KeptOctets mode,
                                           std::span<const Gap>& gaps) {
   Plan& plan = thread_plan;
-  ProgramReader reader(program, kept, plan);
+  ProgramReader reader(program, kept, mode, plan);
   ASN1_TRY(reader.node());
   if (!reader.at_end()) return corrupt_program();
-  auto der = PlanWriter(plan, kept, mode).write();
+  gaps = {};
+  if (const std::optional<Failure>& refusal = reader.refusal()) {
+    // The writer's refusals are the encoding's to report; a corrupt program is not one.
+    if (refusal->host()) return *refusal;
+    const ErrorKind* kind = refusal->kind();
+    return WrittenValue{{}, kind ? *kind : ErrorKind::InvalidDataEncoding};
+  }
+  const std::span<const uint8_t> der = plan.der.assemble(plan.gaps);
   gaps = plan.gaps;
-  if (der) return WrittenValue{*der, std::nullopt};
-  // The writer's refusals are the encoding's to report; a corrupt plan is not one.
-  if (der.failure().host()) return std::move(der).failure();
-  const ErrorKind* kind = der.failure().kind();
-  return WrittenValue{{}, kind ? *kind : ErrorKind::InvalidDataEncoding};
+  return WrittenValue{der, std::nullopt};
 }
 
 NodeCheck check_value_node(std::span<const uint8_t> program) {
-  ProgramReader reader(program, {}, thread_plan);
+  ProgramReader reader(program, {}, KeptOctets::Copied, thread_plan);
   if (!reader.node().ok() || !reader.at_end()) return {};
   if (program[0] != static_cast<uint8_t>(ValueOp::Oid)) return {true, std::nullopt};
   // The one Oid operation read is its op, the text's length, then the

@@ -9,6 +9,7 @@
 
 #include "bridge/value_ops.hpp"
 #include "core/datetime.hpp"
+#include "core/der_forward.hpp"
 #include "core/model.hpp"
 #include "core/result.hpp"
 
@@ -26,10 +27,7 @@ struct WrittenValue {
 
 // Where the DER leaves room for one of the kept byte strings, which the
 // caller copies there: der[offset, offset + kept[kept].size()).
-struct Gap {
-  size_t offset;
-  uint32_t kept;
-};
+using Gap = DerGap;
 
 // Whether the kept byte strings are copied into the DER or left for the
 // caller, who then copies each once, straight from where it is kept, to

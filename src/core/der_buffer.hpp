@@ -4,10 +4,12 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "core/byte_block.hpp"
@@ -15,6 +17,53 @@
 #include "core/short_copy.hpp"
 
 namespace asn1 {
+
+// The number of identifier and minimal definite length octets of a TLV.
+inline size_t der_header_size(uint32_t tag, size_t length) {
+  const size_t tag_octets = tag > 30 ? (static_cast<size_t>(std::bit_width(tag)) + 6) / 7 : 0;
+  const size_t length_octets = length >= 0x80 ? (static_cast<size_t>(std::bit_width(length)) + 7) / 8 : 0;
+  return 2 + tag_octets + length_octets;
+}
+
+// Writes those octets front to back at `out`, which has room for
+// der_header_size(tag, length) of them.
+inline void write_der_header(uint8_t* out, uint8_t class_and_form, uint32_t tag, size_t length) {
+  if (tag <= 30) {
+    *out++ = static_cast<uint8_t>(class_and_form | tag);
+  } else {
+    *out++ = static_cast<uint8_t>(class_and_form | 0x1F);
+    const size_t groups = (static_cast<size_t>(std::bit_width(tag)) + 6) / 7;
+    for (size_t i = groups; i != 0; --i, tag >>= 7)
+      out[i - 1] = static_cast<uint8_t>((i == groups ? 0 : 0x80) | (tag & 0x7F));
+    out += groups;
+  }
+  if (length < 0x80) {
+    *out = static_cast<uint8_t>(length);
+    return;
+  }
+  const size_t octets = (static_cast<size_t>(std::bit_width(length)) + 7) / 8;
+  *out = static_cast<uint8_t>(0x80 | octets);
+  for (size_t i = octets; i != 0; --i, length >>= 8) out[i] = static_cast<uint8_t>(length);
+}
+
+// The size of the identifier and length octets at the front of `tlv`; the
+// length they state is not compared with what follows. Nothing when `tlv`
+// ends before the header does.
+inline std::optional<size_t> read_der_header_size(std::span<const uint8_t> tlv) {
+  const size_t written = tlv.size();
+  size_t size = 0;
+  if (size == written) return std::nullopt;
+  if ((tlv[size++] & 0x1F) == 0x1F) {
+    do {
+      if (size == written) return std::nullopt;
+    } while (tlv[size++] & 0x80);
+  }
+  if (size == written) return std::nullopt;
+  const uint8_t length = tlv[size++];
+  const size_t long_form = (length & 0x80) ? length & 0x7F : 0;
+  if (long_form > written - size) return std::nullopt;
+  return size + long_form;
+}
 
 // The output grows toward the front of one block, so contents written
 // before their header never move again until finish(); mark() and
@@ -81,31 +130,7 @@ class DerBuffer {
         return;
       }
     }
-    size_t length_size = 1;
-    if (length >= 0x80)
-      for (size_t rest = length; rest != 0; rest >>= 8) ++length_size;
-    size_t tag_size = 1;
-    if (tag > 30)
-      for (uint32_t rest = tag; rest != 0; rest >>= 7) ++tag_size;
-    uint8_t* out = claim_front(tag_size + length_size);
-    if (tag <= 30) {
-      *out++ = static_cast<uint8_t>(class_and_form | tag);
-    } else {
-      *out++ = static_cast<uint8_t>(class_and_form | 0x1F);
-      for (size_t shift = 7 * (tag_size - 2);; shift -= 7) {
-        *out++ = static_cast<uint8_t>((shift ? 0x80 : 0) | ((tag >> shift) & 0x7F));
-        if (shift == 0) break;
-      }
-    }
-    if (length_size == 1) {
-      *out = static_cast<uint8_t>(length);
-      return;
-    }
-    *out++ = static_cast<uint8_t>(0x80 | (length_size - 1));
-    for (size_t shift = 8 * (length_size - 2);; shift -= 8) {
-      *out++ = static_cast<uint8_t>(length >> shift);
-      if (shift == 0) break;
-    }
+    write_der_header(claim_front(der_header_size(tag, length)), class_and_form, tag, length);
   }
 
   // The constructed headers of `outer` { `inner` { ... } } around the last
@@ -157,9 +182,6 @@ class DerBuffer {
     append(scratch_);
     put_bytes(scratch_);
   }
-
-  // Octet i of the output so far; i must be below mark().
-  [[nodiscard]] uint8_t front(size_t i) const { return block_[start_ + i]; }
 
   // Removes the first n octets of the output so far; n must not exceed mark().
   void drop_front(size_t n) { start_ += n; }

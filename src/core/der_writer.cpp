@@ -83,22 +83,10 @@ Result<void> DerWriter::time(uint32_t tag, const Result<TimeText>& text) {
   return {};
 }
 
-// Size of the identifier and length octets at the front of the last
-// `written` octets; the length they state is not compared with what follows.
-// UknownContext when those octets end before the header does.
 Result<size_t> DerWriter::header_size(size_t written) const {
-  size_t size = 0;
-  if (size == written) return ErrorKind::UknownContext;
-  if ((buffer_.front(size++) & 0x1F) == 0x1F) {
-    do {
-      if (size == written) return ErrorKind::UknownContext;
-    } while (buffer_.front(size++) & 0x80);
-  }
-  if (size == written) return ErrorKind::UknownContext;
-  const uint8_t length = buffer_.front(size++);
-  const size_t long_form = (length & 0x80) ? length & 0x7F : 0;
-  if (long_form > written - size) return ErrorKind::UknownContext;
-  return size + long_form;
+  const std::optional<size_t> size = read_der_header_size(buffer_.bytes().first(written));
+  if (!size) return ErrorKind::UknownContext;
+  return *size;
 }
 
 }  // namespace asn1

@@ -1,6 +1,7 @@
 // DER encoding: the exact bytes the ASN1Encoder hands out, written value by
-// value. The value program's writer (bridge/value_program.cpp) is its one
-// caller that walks a whole value.
+// value. The value program's reader (bridge/value_program.cpp), which walks
+// whole values, writes them forward (core/der_forward.hpp) and takes only
+// integer contents and identifiers' TLVs from here.
 #pragma once
 
 #include <optional>
@@ -33,10 +34,14 @@ class DerWriter {
     const uint8_t octet = value ? 0xFF : 0x00;
     primitive(kTagBoolean, std::span(&octet, 1));
   }
-  // The same octets as the BigInt form of the same value: least
-  // significant first, until what is left only extends the sign.
   void integer(int64_t value) {
     uint8_t octets[sizeof value];
+    primitive(kTagInteger, integer_contents(value, octets));
+  }
+  // The INTEGER contents of `value`, in `octets`: the same octets as the
+  // BigInt form of the same value, least significant first, until what is
+  // left only extends the sign.
+  static std::span<const uint8_t> integer_contents(int64_t value, uint8_t (&octets)[sizeof(int64_t)]) {
     size_t size = 0;
     uint8_t octet;
     do {
@@ -44,7 +49,7 @@ class DerWriter {
       octets[sizeof octets - ++size] = octet;
       value >>= 8;
     } while (value != ((octet & 0x80) ? -1 : 0));
-    primitive(kTagInteger, std::span(octets).last(size));
+    return std::span<const uint8_t>(octets).last(size);
   }
   // The integer of a big-endian magnitude (leading zeros allowed) and a sign.
   void integer(std::span<const uint8_t> magnitude, bool negative);

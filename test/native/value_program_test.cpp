@@ -118,11 +118,8 @@ const Row kRows[] = {
      "310A300806035504060C0162"
      "0500"
      "A00C310A30080603550403130163"},
-    {"set refused by its identifier alone",
-     [] { return text_set("0.40", "a"); },
-     "refused UnknownOid"},
-    {"set refused by its string alone",
-     [] { return string_object_set("2.5.4.3", "bmp", "x"); },
+    {"set refused by its identifier alone", [] { return text_set("0.40", "a"); }, "refused UnknownOid"},
+    {"set refused by its string alone", [] { return string_object_set("2.5.4.3", "bmp", "x"); },
      "refused UnknownStringFormat"},
     {"refusals: a later set's identifier",
      [] {
@@ -133,8 +130,7 @@ const Row kRows[] = {
            .op(ValueOp::End);
      },
      "refused UnknownOid"},
-    {"set of string object",
-     [] { return string_object_set("commonName", "ia5", "é"); },
+    {"set of string object", [] { return string_object_set("commonName", "ia5", "é"); },
      "failed Invalid string for ASN.1 encoding"},
     // Identifier texts: dotted with "+" allowed, or a registered name.
     {"oid dotted", [] { return P().op(ValueOp::Oid).text("1.2.840.10045.2.1"); }, "DER 06072A8648CE3D0201"},
@@ -203,6 +199,63 @@ const Row kRows[] = {
      "DER 82020500"},
     {"implicit of nothing", [] { return P().op(ValueOp::Context).u8(0).u32(0).op(ValueOp::Undefined); },
      "refused UknownContext"},
+    // An implicit tag takes the place of whatever header its value begins with.
+    {"implicit of implicit",
+     [] { return P().op(ValueOp::Context).u8(0).u32(1).op(ValueOp::Context).u8(0).u32(2).op(ValueOp::Null); },
+     "DER 8100"},
+    {"implicit of explicit",
+     [] { return P().op(ValueOp::Context).u8(0).u32(3).op(ValueOp::Context).u8(1).u32(1).op(ValueOp::Null); },
+     "DER 83020500"},
+    {"implicit high tag", [] { return P().op(ValueOp::Context).u8(0).u32(31).op(ValueOp::Null); },
+     "DER 9F1F00"},
+    {"implicit of a set",
+     [] { return P().op(ValueOp::Context).u8(0).u32(4).append(common_name_set("a").bytes()); },
+     "DER 840A30080603550403130161"},
+    {"empty values among headers",
+     [] {
+       return P()
+           .op(ValueOp::Array)
+           .op(ValueOp::Array)
+           .op(ValueOp::End)
+           .op(ValueOp::Context)
+           .u8(1)
+           .u32(0)
+           .op(ValueOp::Array)
+           .op(ValueOp::End)
+           .op(ValueOp::Null)
+           .op(ValueOp::End);
+     },
+     "DER 30083000A00230000500"},
+    // What an implicit tag holds is written before the tag, so its refusal comes first.
+    {"implicit of a refused identifier",
+     [] { return P().op(ValueOp::Context).u8(0).u32(0).op(ValueOp::Oid).text("0.40"); },
+     "refused UnknownOid"},
+    {"refusals: implicit of nothing after an identifier",
+     [] {
+       return P()
+           .op(ValueOp::Array)
+           .op(ValueOp::Oid)
+           .text("0.40")
+           .op(ValueOp::Context)
+           .u8(0)
+           .u32(0)
+           .op(ValueOp::Undefined)
+           .op(ValueOp::End);
+     },
+     "refused UknownContext"},
+    {"refusals: an identifier after implicit of nothing",
+     [] {
+       return P()
+           .op(ValueOp::Array)
+           .op(ValueOp::Context)
+           .u8(0)
+           .u32(0)
+           .op(ValueOp::Undefined)
+           .op(ValueOp::Oid)
+           .text("0.40")
+           .op(ValueOp::End);
+     },
+     "refused UnknownOid"},
     // The writer goes last node first, so of two refusals the later one is reported;
     // in a Set the string comes after the identifier.
     {"refusals: the later string kind",
@@ -229,8 +282,7 @@ const Row kRows[] = {
            .op(ValueOp::End);
      },
      "refused UnknownOid"},
-    {"refusals: a set's string before its identifier",
-     [] { return string_object_set("0.40", "bmp", "x"); },
+    {"refusals: a set's string before its identifier", [] { return string_object_set("0.40", "bmp", "x"); },
      "refused UnknownStringFormat"},
     // Containers; Undefined leaves no trace.
     {"array", [] { return P().op(ValueOp::Array).op(ValueOp::Undefined).op(ValueOp::True).op(ValueOp::End); },
@@ -303,6 +355,26 @@ TEST(ValueProgram, RulesTable) {
   }
 }
 
+// An implicit tag in place of a header of the long form, of a leaf and of a
+// sequence, whose length it keeps.
+TEST(ValueProgram, ImplicitOfLongForm) {
+  const std::string text(130, 'a');
+  std::string text_hex;
+  for (char c : text) text_hex += test::hex_of(Bytes{static_cast<uint8_t>(c)});
+  EXPECT_EQ(outcome(P().op(ValueOp::Context).u8(0).u32(1).op(ValueOp::Text).text(text)),
+            "DER 818182" + text_hex);
+  EXPECT_EQ(outcome(P().op(ValueOp::Context)
+                        .u8(0)
+                        .u32(1)
+                        .op(ValueOp::Array)
+                        .op(ValueOp::Text)
+                        .text(text)
+                        .op(ValueOp::End)),
+            "DER 8181851381"
+            "82" +
+                text_hex);
+}
+
 // Byte strings handed over beside the program are used once each, in order.
 TEST(ValueProgram, KeptOctets) {
   const Bytes kept[] = {Bytes(200, 1), Bytes{2, 3}};
@@ -316,6 +388,35 @@ TEST(ValueProgram, KeptOctets) {
   // One left over is as corrupt as one missing.
   EXPECT_EQ(outcome(P().op(ValueOp::Bytes).kept(), kept),
             "failed GenericFailure, asn1-native: corrupt value program");
+}
+
+// Left out, the kept byte strings leave gaps where the DER has them, headers
+// placed around them, and filled they give the DER they are copied into.
+TEST(ValueProgram, KeptOctetsLeftOut) {
+  const Bytes kept[] = {Bytes(200, 1), Bytes{2, 3}};
+  const std::vector<std::span<const uint8_t>> views(std::begin(kept), std::end(kept));
+  const auto program = P().op(ValueOp::Array)
+                           .op(ValueOp::Context)
+                           .u8(0)
+                           .u32(1)
+                           .op(ValueOp::Bytes)
+                           .kept()
+                           .op(ValueOp::BitString)
+                           .u8(3)
+                           .kept()
+                           .op(ValueOp::End);
+  std::span<const Gap> gaps;
+  auto written = encode_value_program(program.bytes(), views, KeptOctets::LeftOut, gaps);
+  ASSERT_TRUE(written && !written->refusal);
+  ASSERT_EQ(gaps.size(), 2u);
+  EXPECT_EQ(gaps[0].offset, 6u);
+  EXPECT_EQ(gaps[0].kept, 0u);
+  EXPECT_EQ(gaps[1].offset, 209u);
+  EXPECT_EQ(gaps[1].kept, 1u);
+  Bytes filled(written->der.size());
+  fill_gaps(written->der, gaps, views, filled.data());
+  EXPECT_EQ("DER " + test::hex_of(filled), "DER 3081D08181C8" + test::hex_of(kept[0]) + "0303030203");
+  EXPECT_EQ(outcome(program, kept), "DER " + test::hex_of(filled));
 }
 
 // Nesting: kMaxDepth levels are written, one more is refused.
