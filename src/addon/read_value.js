@@ -68,16 +68,18 @@
   const kNoBytes = new NativeUint8Array(0);
   // Identifier texts that native code found to stand, each with the number
   // that names it, or true where native code gave none: the check depends on
-  // the text alone, so names such as "commonName" are checked once. Bounded,
-  // because callers choose the texts.
+  // the text alone, so names such as "commonName" are checked once. Bounded
+  // in count and in length, because callers choose the texts and a long one
+  // would be held for the life of the process.
   const kStandingOids = 256;
+  const kStandingLength = 128;
   const standingOids = new NativeMap();
   // Alike, the texts of string objects that native code found to stand, a
   // Set of them for each kind: that check depends on the kind and the text
   // alone. Only kinds that stood are keys, so the count bounds the Map too.
   const kStandingTexts = 256;
   const standingTexts = new NativeMap();
-  let standingTextCount = 0;
+  var standingTextCount = 0;
   const anyTextKinds = new NativeSet();
   for (let i = 0; i < anyTextKindNames.length; i++) setAdd(anyTextKinds, anyTextKindNames[i]);
 
@@ -351,7 +353,9 @@
     if (standing) return;
     const found = verify(block, start, at);
     if (found === false) throw stop;
-    if (mapSize(standingOids) < kStandingOids) mapSet(standingOids, value, found);
+    if (mapSize(standingOids) < kStandingOids && value.length <= kStandingLength) {
+      mapSet(standingOids, value, found);
+    }
   }
 
   function set(object) {
@@ -386,7 +390,7 @@
     let texts = mapGet(standingTexts, kind);
     if (texts !== undefined && setHas(texts, value)) return;
     check(start);
-    if (standingTextCount === kStandingTexts) return;
+    if (standingTextCount === kStandingTexts || value.length > kStandingLength) return;
     if (texts === undefined) mapSet(standingTexts, kind, (texts = new NativeSet()));
     setAdd(texts, value);
     standingTextCount++;
