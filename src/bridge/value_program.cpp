@@ -11,7 +11,6 @@
 
 #include "core/bigint.hpp"
 #include "core/der_forward.hpp"
-#include "core/der_writer.hpp"
 #include "core/limits.hpp"
 #include "core/local_time.hpp"
 #include "core/oid.hpp"
@@ -216,13 +215,6 @@ struct Plan {
 
 thread_local Plan thread_plan;
 
-// The TLV of a checked identifier's arcs, or nothing when the writer refuses them.
-OidMemo::Entry oid_tlv(std::span<const uint32_t> arcs) {
-  DerWriter out;
-  if (!out.object_identifier(arcs)) return std::nullopt;
-  return Bytes(out.bytes().begin(), out.bytes().end());
-}
-
 // Reads a program front to back and writes its DER in the same pass, one
 // loop over its nodes with the open Arrays, Structs and Contexts on a stack
 // of its own; every read goes through take() or u8(), so none runs past the
@@ -303,7 +295,7 @@ class ProgramReader {
           return fail(stopped());
         case ValueOp::End:
           if (open_[depth] != Open::Items) return fail(corrupt_program());
-          der_.close_constructed(opened_[depth].frame, DerBuffer::kConstructed, kTagSequence);
+          der_.close_constructed(opened_[depth].frame, DerIdentifier::kConstructed, kTagSequence);
           --depth;
           break;
         // The nodes that hold no other node, each read and written in this
@@ -378,7 +370,7 @@ class ProgramReader {
         if (open_[depth] == Open::Program) return true;
         if (at_ == end_ || *at_ != static_cast<uint8_t>(ValueOp::End)) break;
         ++at_;
-        der_.close_constructed(opened_[depth].frame, DerBuffer::kConstructed, kTagSequence);
+        der_.close_constructed(opened_[depth].frame, DerIdentifier::kConstructed, kTagSequence);
         --depth;
       }
     }
@@ -386,7 +378,7 @@ class ProgramReader {
 
   void close_context(const Opened& context) {
     if (context.is_explicit) {
-      der_.close_constructed(context.frame, DerBuffer::kContext | DerBuffer::kConstructed, context.tag);
+      der_.close_constructed(context.frame, DerIdentifier::kContext | DerIdentifier::kConstructed, context.tag);
       return;
     }
     if (der_.close_implicit(context.frame, context.tag)) return;
@@ -404,7 +396,7 @@ class ProgramReader {
 
   void integer(int64_t value) {
     uint8_t octets[sizeof value];
-    der_.tlv(kTagInteger, DerWriter::integer_contents(value, octets));
+    der_.tlv(kTagInteger, integer_contents(value, octets));
   }
   bool number() {
     ASN1_READ(double number, f64());
@@ -641,7 +633,7 @@ class ProgramReader {
   // to it; null, with the failure kept, when the text does not stand.
   const OidMemo::Entry* checked_identifier(std::string_view text) {
     if (!stands(check_oid_text(text, plan_.parsed))) return nullptr;
-    return &memo_.add(text, oid_tlv(plan_.parsed));
+    return &memo_.add(text, object_identifier_tlv(plan_.parsed));
   }
   std::nullptr_t fail_null(Failure failure) {
     fail(std::move(failure));

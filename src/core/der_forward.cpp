@@ -3,7 +3,28 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/oid.hpp"
+
 namespace asn1 {
+
+std::optional<Bytes> object_identifier_tlv(std::span<const uint32_t> arcs) {
+  // Under a first arc of 0 or 1 a second arc of 40 or more would read back
+  // as another identifier ("0.40" as "1.0").
+  if (!oid_arcs_valid(arcs) || (arcs[0] < 2 && arcs[1] >= 40)) return std::nullopt;
+  Bytes contents;
+  // Base 128, most significant group first, each but the last with its top bit set.
+  const auto put_base128 = [&](uint64_t value) {
+    const auto groups = static_cast<size_t>(std::bit_width(value | 1) + 6) / 7;
+    for (size_t i = groups; i-- != 0;)
+      contents.push_back(static_cast<uint8_t>((i != 0 ? 0x80 : 0) | ((value >> (7 * i)) & 0x7F)));
+  };
+  put_base128(uint64_t{40} * arcs[0] + arcs[1]);  // 64 bits: "2.4294967295" does not wrap
+  for (size_t i = 2; i < arcs.size(); ++i) put_base128(arcs[i]);
+  Bytes tlv(der_header_size(kTagOid, contents.size()));
+  write_der_header(tlv.data(), DerIdentifier::kUniversal, kTagOid, contents.size());
+  tlv.insert(tlv.end(), contents.begin(), contents.end());
+  return tlv;
+}
 
 void ForwardDer::clear() {
   // Storage of a few KiB is past what the allocator caches per thread, so
@@ -35,7 +56,7 @@ bool ForwardDer::close_implicit(const Frame& frame, uint32_t tag) {
   if (header_count_ > frame.header && headers_[frame.header].at == frame.leaf) {
     Header& header = headers_[frame.header];
     const size_t replaced = header.size;
-    extra_ += fill_header(header, DerBuffer::kContext, tag, header.length) - replaced;
+    extra_ += fill_header(header, DerIdentifier::kContext, tag, header.length) - replaced;
     return true;
   }
   const std::optional<size_t> inner =
@@ -46,7 +67,7 @@ bool ForwardDer::close_implicit(const Frame& frame, uint32_t tag) {
   header.at = frame.leaf;
   header.skip = *inner;
   const size_t length = size() - frame.start - *inner;
-  extra_ += fill_header(header, DerBuffer::kContext, tag, length) - *inner;
+  extra_ += fill_header(header, DerIdentifier::kContext, tag, length) - *inner;
   return true;
 }
 
@@ -98,7 +119,7 @@ void ForwardDer::long_tlv(uint32_t tag, std::span<const uint8_t> contents) {
   const size_t n = contents.size();
   const size_t header = der_header_size(tag, n);
   uint8_t* out = claim(header + n);
-  write_der_header(out, DerBuffer::kUniversal, tag, n);
+  write_der_header(out, DerIdentifier::kUniversal, tag, n);
   if (n != 0) std::memcpy(out + header, contents.data(), n);
 }
 

@@ -10,11 +10,12 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
-#include "core/der_buffer.hpp"
+#include "core/der_header.hpp"
 #include "core/model.hpp"
 #include "core/short_copy.hpp"
 #include "core/universal_tags.hpp"
@@ -27,6 +28,24 @@ struct DerGap {
   size_t offset;
   uint32_t kept;
 };
+
+// The INTEGER contents of `value`, in `octets`: the same octets as the
+// BigInt form of the same value, least significant first, until what is
+// left only extends the sign.
+inline std::span<const uint8_t> integer_contents(int64_t value, uint8_t (&octets)[sizeof(int64_t)]) {
+  size_t size = 0;
+  uint8_t octet;
+  do {
+    octet = static_cast<uint8_t>(value);
+    octets[sizeof octets - ++size] = octet;
+    value >>= 8;
+  } while (value != ((octet & 0x80) ? -1 : 0));
+  return std::span<const uint8_t>(octets).last(size);
+}
+
+// The OBJECT IDENTIFIER TLV of `arcs`; nothing when they name no identifier
+// or one that would read back as another.
+[[nodiscard]] std::optional<Bytes> object_identifier_tlv(std::span<const uint32_t> arcs);
 
 class ForwardDer {
  public:
@@ -70,7 +89,7 @@ class ForwardDer {
     const size_t n = bits.size() + 1;
     const size_t header = der_header_size(kTagBitString, n);
     uint8_t* out = claim(header + n);
-    write_der_header(out, DerBuffer::kUniversal, kTagBitString, n);
+    write_der_header(out, DerIdentifier::kUniversal, kTagBitString, n);
     out[header] = unused_bits;
     if (!bits.empty()) std::memcpy(out + header + 1, bits.data(), bits.size());
   }
@@ -79,13 +98,13 @@ class ForwardDer {
   // byte string `kept`.
   void octet_string_gap(size_t size, uint32_t kept) {
     const size_t header = der_header_size(kTagOctetString, size);
-    write_der_header(claim(header), DerBuffer::kUniversal, kTagOctetString, size);
+    write_der_header(claim(header), DerIdentifier::kUniversal, kTagOctetString, size);
     gap(size, kept);
   }
   void bit_string_gap(uint8_t unused_bits, size_t size, uint32_t kept) {
     const size_t header = der_header_size(kTagBitString, size + 1);
     uint8_t* out = claim(header + 1);
-    write_der_header(out, DerBuffer::kUniversal, kTagBitString, size + 1);
+    write_der_header(out, DerIdentifier::kUniversal, kTagBitString, size + 1);
     out[header] = unused_bits;
     gap(size, kept);
   }
@@ -99,14 +118,14 @@ class ForwardDer {
       const Frame sequence = open_constructed();
       raw(name);
       this->text(tag, text);
-      close_constructed(sequence, DerBuffer::kConstructed, kTagSequence);
-      close_constructed(set, DerBuffer::kConstructed, kTagSet);
+      close_constructed(sequence, DerIdentifier::kConstructed, kTagSequence);
+      close_constructed(set, DerIdentifier::kConstructed, kTagSet);
       return;
     }
     uint8_t* out = claim(length + 4);
-    out[0] = static_cast<uint8_t>(DerBuffer::kConstructed | kTagSet);
+    out[0] = static_cast<uint8_t>(DerIdentifier::kConstructed | kTagSet);
     out[1] = static_cast<uint8_t>(length + 2);
-    out[2] = static_cast<uint8_t>(DerBuffer::kConstructed | kTagSequence);
+    out[2] = static_cast<uint8_t>(DerIdentifier::kConstructed | kTagSequence);
     out[3] = static_cast<uint8_t>(length);
     if (!name.empty()) copy_short<16>(out + 4, name.data(), name.size());
     out += 4 + name.size();

@@ -1,12 +1,14 @@
 // Byte-exact tables for the DER writer users run: trees in, written as the
 // value programs of the JavaScript values they stand for, hex out or a
-// failure kind; and the DerWriter primitives no JavaScript value reaches.
-#include "core/der_writer.hpp"
+// failure kind; and the forward writer's implicit tags on headers no
+// JavaScript value reaches.
+#include "core/der_forward.hpp"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <string>
+#include <vector>
 
 #include "bridge/tree_program.hpp"
 #include "core/limits.hpp"
@@ -185,7 +187,7 @@ const EncodeRow kEncodes[] = {
      "A0 00"},
 };
 
-TEST(DerWriter, EncodesTable) {
+TEST(DerWriting, EncodesTable) {
   for (const auto& row : kEncodes) {
     SCOPED_TRACE(row.name);
     OffsetScope zone(row.offset);
@@ -246,7 +248,7 @@ const FailRow kFailures[] = {
     {"object node without object", [] { return ASN1Data{ObjectNode{}}; }, ErrorKind::UnknownObject},
 };
 
-TEST(DerWriter, FailuresTable) {
+TEST(DerWriting, FailuresTable) {
   for (const auto& row : kFailures) {
     SCOPED_TRACE(row.name);
     OffsetScope zone(0);
@@ -259,7 +261,7 @@ TEST(DerWriter, FailuresTable) {
   }
 }
 
-TEST(DerWriter, LengthForms) {
+TEST(DerWriting, LengthForms) {
   const struct {
     size_t size;
     const char* header;
@@ -285,7 +287,7 @@ TEST(DerWriter, LengthForms) {
 }
 
 // 200 SEQUENCEs around 1 MiB: every level adds 30 83 and a three-octet length.
-TEST(DerWriter, DeepNestingAroundLargeOctets) {
+TEST(DerWriting, DeepNestingAroundLargeOctets) {
   constexpr size_t kLevels = 200;
   constexpr size_t kContents = size_t{1} << 20;
   Bytes contents(kContents);
@@ -311,7 +313,7 @@ TEST(DerWriter, DeepNestingAroundLargeOctets) {
 // The writer goes last value first, so values before a large one are
 // written after it: 50000 NULLs, far more than headers need, outgrow the
 // room the block keeps in front of the large value and move it intact.
-TEST(DerWriter, ManyValuesBeforeLargeOctets) {
+TEST(DerWriting, ManyValuesBeforeLargeOctets) {
   constexpr size_t kNulls = 50000;
   constexpr size_t kContents = size_t{1} << 20;
   Bytes contents(kContents);
@@ -337,7 +339,7 @@ ASN1Data nested_arrays(size_t levels) {
   return tree;
 }
 
-TEST(DerWriter, DepthLimit) {
+TEST(DerWriting, DepthLimit) {
   EXPECT_TRUE(encode_tree(nested_arrays(kMaxDepth)).ok());
   // One level past the limit fails instead of recursing on.
   auto deeper = encode_tree(nested_arrays(kMaxDepth + 1));
@@ -348,7 +350,7 @@ TEST(DerWriter, DepthLimit) {
 
 // An implicit tag takes the place of a complete inner header, of any form,
 // whatever length it states; octets that end inside the header are refused.
-TEST(DerWriter, ImplicitTagStripsTheInnerHeader) {
+TEST(DerWriting, ImplicitTagStripsTheInnerHeader) {
   const struct {
     const char* inner;
     const char* tagged;  // nullptr: refused
@@ -363,17 +365,15 @@ TEST(DerWriter, ImplicitTagStripsTheInnerHeader) {
   };
   for (const auto& row : kRows) {
     SCOPED_TRACE(row.inner);
-    DerWriter out;
-    const size_t mark = out.mark();
+    ForwardDer out;
+    const ForwardDer::Frame frame = out.open();
     out.raw(from_hex(row.inner));
-    auto closed = out.close_context(false, 0, mark);
-    if (!row.tagged) {
-      ASSERT_FALSE(closed.ok());
-      EXPECT_TRUE(closed.failure().is_kind(ErrorKind::UknownContext));
-      continue;
-    }
-    ASSERT_TRUE(closed.ok());
-    EXPECT_EQ(to_hex(Bytes(out.bytes().begin(), out.bytes().end())), to_hex(from_hex(row.tagged)));
+    const bool closed = out.close_implicit(frame, 0);
+    EXPECT_EQ(closed, row.tagged != nullptr);
+    if (!closed) continue;
+    std::vector<DerGap> gaps;
+    const auto der = out.assemble(gaps);
+    EXPECT_EQ(to_hex(Bytes(der.begin(), der.end())), to_hex(from_hex(row.tagged)));
   }
 }
 
