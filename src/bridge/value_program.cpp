@@ -226,8 +226,9 @@ thread_local Plan thread_plan;
 // implicit tag around nothing): the reader's failures come first, wherever
 // they are, and of the writer's refusals the one reported is that of the
 // last node in program order, a Context counting as placed before what it
-// holds, since DER is written from its end. A later refusal replaces an
-// earlier one; a Context's replaces only those before it.
+// holds: the order in which a writer going from the end would meet them,
+// which callers have always been given. A later refusal replaces an earlier
+// one; a Context's replaces only those before it.
 class ProgramReader {
  public:
   ProgramReader(std::span<const uint8_t> program, std::span<const std::span<const uint8_t>> kept,
