@@ -226,7 +226,7 @@ const Row kRows[] = {
            .op(ValueOp::End);
      },
      "DER 30083000A00230000500"},
-    // What an implicit tag holds is written before the tag, so its refusal comes first.
+    // A refusal of what an implicit tag holds comes before the tag's own.
     {"implicit of a refused identifier",
      [] { return P().op(ValueOp::Context).u8(0).u32(0).op(ValueOp::Oid).text("0.40"); },
      "refused UnknownOid"},
@@ -256,8 +256,8 @@ const Row kRows[] = {
            .op(ValueOp::End);
      },
      "refused UnknownOid"},
-    // The writer goes last node first, so of two refusals the later one is reported;
-    // in a Set the string comes after the identifier.
+    // Of two refusals the later one is reported, as a writer going last node first
+    // would meet them; in a Set the string comes after the identifier.
     {"refusals: the later string kind",
      [] {
        return P()
